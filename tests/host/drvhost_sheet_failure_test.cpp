@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_faults.h"
 #include "fault_host_run.h"
 #include "host_fixture.h"
 #include "small_disk_run.h"
@@ -89,6 +90,58 @@ TEST_F(DrvhostSheetFailureTest, AFailedSheetSaysWhatItStoredAsTheRootHoldsIt) {
   }
   EXPECT_GT(told, 0) << "a sheet failed";
   EXPECT_GT(stored, 0) << "a sheet failed after its save was stored";
+  fs::remove_all(base);
+}
+
+// "Save Settings..." with the platform's own k-th allocation failing on the road from the
+// click to the file dialog's answer (its making, its lists, its OK), at points spread over
+// it and at points of its OK: never a signal; a dialog that did not answer says why (the memory line, in a box or as
+// the sheet's failure), and nothing is left for the next command (no turn record, no staging).
+TEST_F(DrvhostSheetFailureTest, AFileDialogRunningOutOfMemoryFailsAndLeavesNothing) {
+  ASSERT_TRUE(fs::exists(kFaultHost)) << "the allocation-failure build of drvhost is not built: " << kFaultHost;
+  const std::vector<std::string> args = {"sheet", root_, "Kova Sample Printer", "document", "--page", "1001",
+                                         "--file", "abc", "--click", "3016", "--ok"};
+  const fs::path base = dir_ / "base", saved = fs::path(root_) / "drives/c/Users/KovaUser/Documents/abc.kst";
+  KeepAside(base);
+  if (HasFatalFailure()) return;
+  const auto run = [&](long k, const char* step) {
+    return RunFaultHost(args,
+                        {"KOVA_TEST_FAIL_PLATFORM_ALLOCATION=" + std::to_string(k),
+                         std::string("KOVA_TEST_FAIL_ALLOCATION_AFTER_STEP=") + step},
+                        dir_);
+  };
+  // The road: from the click's action to the dialog's answer.
+  const FaultRun fromClick = run(0, "sheet action 2");
+  ASSERT_EQ(fromClick.exitCode, 0) << fromClick.err;
+  ASSERT_TRUE(fs::exists(saved));
+  PutBack(base);
+  const FaultRun fromAnswer = run(0, "file dialog answered");
+  ASSERT_EQ(fromAnswer.exitCode, 0) << fromAnswer.err;
+  const long road = fromClick.counted - fromAnswer.counted;
+  ASSERT_GT(road, 100);
+  int unsaved = 0;
+  // Points spread over the road, and four more over the last allocations before the answer:
+  // the dialog's OK (the chosen name taken apart, looked at, handed back), wherever the
+  // road's own length puts it.
+  std::vector<long> points = AllocationsToFail(road, 0, 10);
+  for (long back : {40, 28, 16, 4}) points.push_back(road - back);
+  for (long k : points) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(road));
+    PutBack(base);
+    const FaultRun r = run(k, "sheet action 2");
+    ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << "exit " << r.exitCode << "\n" << r.out << r.err;
+    const fs::path turns = fs::path(root_) / "store/journal/turns";
+    EXPECT_TRUE(!fs::exists(turns) || fs::is_empty(turns)) << "a turn record was left";
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root_))
+      EXPECT_NE(e.path().filename().string().rfind("~kv", 0), 0u) << "left staged: " << e.path();
+    // (A look at the documents folder that failed may send the save to the Windows folder.)
+    if (fs::exists(saved) || fs::exists(fs::path(root_) / "drives/c/Windows/system32/abc.kst")) continue;
+    // (What failed before the dialog came is the driver's to tell.)
+    if (r.out.find("file dialog save:") == std::string::npos) continue;
+    ++unsaved;
+    EXPECT_NE((r.out + r.err).find("Not enough memory resources are available"), std::string::npos) << r.out << r.err;
+  }
+  EXPECT_GT(unsaved, 0);
   fs::remove_all(base);
 }
 

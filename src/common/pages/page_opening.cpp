@@ -139,6 +139,25 @@ void ArmPresetSaveMode(DriverContext* context, HWND sheet) {
   RestoreHostClassWindowProcs(context, sheet);
 }
 
+// A dialog or page group that failed (-1) while it was made or ran (memory running out, one
+// of its procedures that could not finish) fails the sheet with the call's own error: the
+// person's work in it was not done, and nothing of the sheet is stored as if it had been. A
+// dialog whose template the UI module lacks stays a cancel. Called straight after the call,
+// while its error is the last one.
+void FailSheetOnFailedDialog(DriverContext* context, INT_PTR result) {
+  if (result != -1) return;
+  const DWORD error = GetLastError();
+  switch (error) {
+    case ERROR_RESOURCE_DATA_NOT_FOUND:
+    case ERROR_RESOURCE_TYPE_NOT_FOUND:
+    case ERROR_RESOURCE_NAME_NOT_FOUND:
+    case ERROR_RESOURCE_LANG_NOT_FOUND:
+      return;
+    default:
+      EndPageOnFailure(context, nullptr, error ? error : ERROR_CAN_NOT_COMPLETE);
+  }
+}
+
 }  // namespace
 
 int ShowPage(DriverContext* context, int mode, WORD pageId, void* parentWindow) {
@@ -169,15 +188,18 @@ int ShowPage(DriverContext* context, int mode, WORD pageId, void* parentWindow) 
   } else if (!(static_cast<DWORD>(mode) & kGroupBits) && !(page->flags & PGF_GROUP_20)) {
     page->openFlag = 1;
     result = DialogBoxParamW(ui, MAKEINTRESOURCEW(pageId), parent, &PageDialogProc, reinterpret_cast<LPARAM>(context));
+    FailSheetOnFailedDialog(context, result);
     page->openFlag = 0;
     if (sheet.firstPageId == pageId) sheet.firstPageId = 0;
   } else {
     const DWORD group = (page->flags & PGF_GROUP_20) ? PGF_GROUP_20 : (static_cast<DWORD>(mode) & kGroupBits);
     result = RunPageGroup(context, group, page, parent, ui);
+    FailSheetOnFailedDialog(context, result);
   }
   PageRecord* last = FindPageById(context, context->pageId);
   context->pageId = saved;
-  // A dialog that failed to open (-1) counts as cancelled, whatever the last sheet result.
+  // A dialog that failed or did not open (-1; a failure failed the sheet above) puts the
+  // settings back as a cancelled one does, whatever the last sheet result.
   const bool cancelled = result == 0 || result == 2 || result == 7 || result < 0;
   if (cancelled) {
     PopSettingsSnapshot(context, 1);

@@ -348,11 +348,12 @@ INT_PTR FileDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (HWND help = GetDlgItem(dlg, pshHelp); help && !(ofn.Flags & OFN_SHOWHELP)) ShowWindow(help, SW_HIDE);
     // The hook sees WM_INITDIALOG with the record.
-    if (hooked) return ofn.lpfnHook(dlg, msg, wParam, reinterpret_cast<LPARAM>(&ofn)) ? TRUE : FALSE;
+    if (hooked) return CallHook(ofn, dlg, msg, wParam, reinterpret_cast<LPARAM>(&ofn)) ? TRUE : FALSE;
     return TRUE;
   }
   // Every other message goes to the hook first; a nonzero answer means it was handled.
-  if (hooked && ofn.lpfnHook(dlg, msg, wParam, lParam)) return TRUE;
+  if (hooked && CallHook(ofn, dlg, msg, wParam, lParam)) return TRUE;
+  if (ProcedureFailed()) return TRUE;
   if (!IsWindow(dlg)) return TRUE;
   if (LRESULT answer = 0; IsExplorerDialog(ofn) && AnswerExplorerMessage(dlg, *d, msg, wParam, lParam, &answer)) {
     SetWindowLongPtrW(dlg, DWLP_MSGRESULT, answer);
@@ -435,7 +436,8 @@ HWND BuiltInDialog(HWND owner, FileDialog* d) {
   return IsWindow(dlg) ? dlg : nullptr;
 }
 
-BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save) {
+BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save, HWND* made) {
+  ProcedureFailureScope failures;
   lastError = 0;
   if (!ofn) {
     lastError = CDERR_INITIALIZATION;
@@ -480,6 +482,7 @@ BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save) {
     lastError = CDERR_DIALOGFAILURE;
     return FALSE;
   }
+  *made = dlg;
   if (explorer) {
     // The caller's template and hook as the dialog's child, told when it is ready.
     DWORD error = 0;
@@ -522,7 +525,7 @@ BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save) {
         // a filter). Noted, and cancelled when the caller asked for that.
         RunPendingMessages();
         auto w = Find(dlg);
-        if (!w || w->ended) return;
+        if (!w || w->ended || ProcedureFailed()) return;
         bool cancel = false;
         {
           auto& all = dialogs();
@@ -541,10 +544,38 @@ BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save) {
     all.records.push_back(record);
   }
   const INT_PTR result = RunDialogBox(dlg, owner);
+  // The record lives no longer than this call: a dialog that could not be destroyed (memory
+  // running out) no longer reaches it.
+  if (IsWindow(dlg)) RemovePropW(dlg, u"KovaFileDialog");
+  if (const DWORD failed = failures.Met()) {
+    // A procedure of the dialog (its own, the caller's hook) could not finish: the dialog is
+    // gone, nothing was chosen.
+    lastError = failed == ERROR_NOT_ENOUGH_MEMORY ? CDERR_MEMALLOCFAILURE : CDERR_DIALOGFAILURE;
+    SetLastError(failed);
+    return FALSE;
+  }
   // A test's hold once the person's answer was taken and the dialog closed, before the caller
   // acts on it.
   if (result == IDOK && holds::Armed()) holds::HoldAtStep("file dialog answered");
   return result == IDOK ? TRUE : FALSE;
+}
+
+// The dialog as the system runs it: memory running out in the dialog's own steps (its
+// records, its making) fails the call as a procedure's failure does, and the dialog goes.
+BOOL GuardedFileDialog(OPENFILENAMEW* ofn, bool save) {
+  ProcedureFailureScope failures;
+  HWND made = nullptr;
+  try {
+    return RunFileDialog(ofn, save, &made);
+  } catch (const std::bad_alloc&) {
+    if (made && IsWindow(made)) {
+      RemovePropW(made, u"KovaFileDialog");
+      CallProcedure([&] { return DestroyWindow(made); }, FALSE);
+    }
+    lastError = CDERR_MEMALLOCFAILURE;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
 }
 
 }  // namespace
@@ -590,8 +621,8 @@ using namespace plat::ui;
 
 extern "C" {
 
-BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW ofn) { return RunFileDialog(ofn, false); }
-BOOL WINAPI GetSaveFileNameW(LPOPENFILENAMEW ofn) { return RunFileDialog(ofn, true); }
+BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW ofn) { return GuardedFileDialog(ofn, false); }
+BOOL WINAPI GetSaveFileNameW(LPOPENFILENAMEW ofn) { return GuardedFileDialog(ofn, true); }
 DWORD WINAPI CommDlgExtendedError() { return lastError; }
 
 }  // extern "C"

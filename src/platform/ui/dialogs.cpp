@@ -297,27 +297,39 @@ INT_PTR RunDialogBox(HWND dlg, HWND owner) {
   const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   auto w = Find(dlg);
-  if (w && !w->ended) {
-    ShowWindow(dlg, SW_SHOW);
-    SetActiveWindow(dlg);
+  // The steps around the loop too: memory running out in them fails the call (below) and the
+  // dialog is destroyed all the same.
+  CallProcedure([&] {
+    if (w && !w->ended) {
+      ShowWindow(dlg, SW_SHOW);
+      SetActiveWindow(dlg);
+    }
+    ts.modal.push_back(dlg);
+    return 0;
+  }, 0);
+  if (!ProcedureFailed()) {
+    RunModalLoop([dlg] {
+      auto x = Find(dlg);
+      return !x || x->ended;
+    },
+                 [dlg] {
+                   SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                 });
   }
-  ts.modal.push_back(dlg);
-  RunModalLoop([dlg] {
-    auto x = Find(dlg);
-    return !x || x->ended;
-  },
-               [dlg] {
-                 SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-               });
   ts.modal.erase(std::remove(ts.modal.begin(), ts.modal.end(), dlg), ts.modal.end());
   INT_PTR result = IDCANCEL;
   if (auto x = Find(dlg)) {
     // A loop that could not go on ends the dialog as Cancel would.
     result = x->ended ? x->result : IDCANCEL;
-    DestroyWindow(dlg);
+    CallProcedure([&] { return DestroyWindow(dlg); }, FALSE);
   }
   if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
   if (owner && IsWindow(owner)) SetActiveWindow(owner);
+  // A procedure of the dialog that could not finish: the dialog is gone and its call fails.
+  if (const DWORD failed = ProcedureFailed()) {
+    SetLastError(failed);
+    return -1;
+  }
   return result;
 }
 
@@ -389,6 +401,7 @@ HWND WINAPI CreateDialogParamW(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPRO
 }
 
 INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE inst, LPCDLGTEMPLATEW t, HWND parent, DLGPROC proc, LPARAM param) {
+  ProcedureFailureScope failures;
   HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
   return RunDialogBox(CreateDialogFromTemplate(inst, reinterpret_cast<const BYTE*>(t), kUnboundedTemplate, owner, proc, param, false),
                       owner);
@@ -398,6 +411,7 @@ INT_PTR WINAPI DialogBoxParamW(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPRO
   const BYTE* data = nullptr;
   std::size_t size = 0;
   if (!TemplateBytes(inst, name, data, size)) return -1;
+  ProcedureFailureScope failures;
   HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
   return RunDialogBox(NoteTemplate(CreateDialogFromTemplate(inst, data, size, owner, proc, param, false), name), owner);
 }
@@ -421,7 +435,7 @@ LRESULT WINAPI DefDlgProcW(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   DLGPROC proc = w->extra.size() > 1 ? reinterpret_cast<DLGPROC>(w->extra[DWLP_DLGPROC / sizeof(LONG_PTR)]) : nullptr;
   if (proc) {
     w->extra[DWLP_MSGRESULT / sizeof(LONG_PTR)] = 0;
-    const INT_PTR handled = proc(hDlg, msg, wParam, lParam);
+    const INT_PTR handled = CallProcedure([&] { return proc(hDlg, msg, wParam, lParam); }, INT_PTR{0});
     if (msg == WM_INITDIALOG) return handled;
     switch (msg) {
       case WM_CTLCOLOREDIT:

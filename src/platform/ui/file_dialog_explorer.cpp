@@ -18,7 +18,7 @@ INT_PTR ExplorerChildProc(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_INITDIALOG) SetPropW(child, kRecordProp, reinterpret_cast<HANDLE>(lParam));
   auto* ofn = reinterpret_cast<OPENFILENAMEW*>(GetPropW(child, kRecordProp));
   if (!ofn || !(ofn->Flags & OFN_ENABLEHOOK) || !ofn->lpfnHook) return msg == WM_INITDIALOG ? TRUE : FALSE;
-  return static_cast<INT_PTR>(ofn->lpfnHook(child, msg, wParam, lParam));
+  return CallHook(*ofn, child, msg, wParam, lParam);
 }
 
 // Text into a caller's buffer of `size` characters; answers the size it needs, the NUL
@@ -39,6 +39,10 @@ std::u16string EditText(HWND dialog) {
 }  // namespace
 
 bool IsExplorerDialog(const OPENFILENAMEW& ofn) { return (ofn.Flags & OFN_EXPLORER) != 0; }
+
+INT_PTR CallHook(const OPENFILENAMEW& ofn, HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return CallProcedure([&] { return static_cast<INT_PTR>(ofn.lpfnHook(window, msg, wParam, lParam)); }, INT_PTR{0});
+}
 
 std::u16string JoinPath(const std::u16string& folder, const std::u16string& name) {
   if (!folder.empty() && folder.back() == u'\\') return folder + name;

@@ -17,6 +17,8 @@ struct FileDialog {
 };
 
 bool IsExplorerDialog(const OPENFILENAMEW& ofn);
+// The caller's hook procedure, called as every procedure is (CallProcedure): 0 when it failed.
+INT_PTR CallHook(const OPENFILENAMEW& ofn, HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 std::u16string JoinPath(const std::u16string& folder, const std::u16string& name);
 bool IsAbsolutePath(const std::u16string& path);
 

@@ -1,6 +1,7 @@
 // Message boxes answered from the script, and their record.
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "plat/ui_driver.h"
 #include "ui_internal.h"
@@ -64,7 +65,9 @@ void ResetBoxes() {
 
 using namespace plat::ui;
 
-extern "C" int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+namespace {
+
+int ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   const std::vector<int> buttons = ButtonsOf(type);
   if (buttons.empty()) {
     SetLastError(kInvalidMsgBoxStyle);
@@ -74,6 +77,8 @@ extern "C" int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UIN
   MessageBoxRecord record{owner, text ? text : u"", caption ? caption : u"Error", type, 0};
   auto& b = boxes();
   std::unique_lock<std::mutex> g(b.lock);
+  // Room for the record before the answer is taken: a box that cannot be recorded takes none.
+  b.records.reserve(b.records.size() + 1);
   int answer = 0;
   if (!b.answers.empty()) {
     answer = b.answers.front();
@@ -91,11 +96,24 @@ extern "C" int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UIN
     valid = true;
   }
   record.answer = valid ? answer : 0;
-  b.records.push_back(record);
+  b.records.push_back(std::move(record));
   g.unlock();
   if (!valid) {
     SetLastError(kInvalidMsgBoxStyle);
     return 0;
   }
   return answer;
+}
+
+}  // namespace
+
+// Memory running out while the box is made: 0 with ERROR_NOT_ENOUGH_MEMORY, as the system
+// answers a box it could not show; nothing of it is recorded.
+extern "C" int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  try {
+    return ShowMessageBox(owner, text, caption, type);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
 }

@@ -35,7 +35,12 @@ bool RunNextStep() {
     step = std::move(s.steps.front());
     s.steps.pop_front();
   }
-  step();
+  // A step is what the person does inside the loop: one that cannot finish ends the loop's
+  // call as a procedure's failure does.
+  CallProcedure([&] {
+    step();
+    return 0;
+  }, 0);
   return true;
 }
 
@@ -96,9 +101,19 @@ void AdvanceClock(DWORD ms) {
   plat::AdvanceTestClock(ms);
 }
 
+void NoteProcedureFailure(bool outOfMemory) noexcept {
+  const DWORD error = outOfMemory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_CAN_NOT_COMPLETE;
+  auto& ts = Thread();
+  // Kept for the modal call running, if any; outside one, the answer and the last error
+  // tell the call that ran the procedure, and nothing later is failed by it.
+  if (ts.failureScopes > 0 && !ts.procedureFailure) ts.procedureFailure = error;
+  SetLastError(error);
+}
+
 void RunPendingMessages() {
   MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+  // A procedure that failed ends the modal loop it ran under; nothing more runs before.
+  while (!ProcedureFailed() && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
     if (m.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(m.wParam));
       return;
@@ -111,21 +126,24 @@ void RunPendingMessages() {
 void RunModalLoop(const std::function<bool()>& done, const std::function<void()>& stalled) {
   bool stalledOnce = false;
   auto& ts = Thread();
-  while (!done()) {
+  // One turn of the loop: false once the loop ends. The loop's own calls running out of
+  // memory end it as a procedure's failure does: never an exception through the modal call.
+  const auto turn = [&] {
+    if (done()) return false;
     MSG m;
     if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
       if (m.message == WM_QUIT) {
         PostQuitMessage(static_cast<int>(m.wParam));  // the outer loop sees it too
-        return;
+        return false;
       }
       HWND top = ts.modal.empty() ? nullptr : ts.modal.back();
-      if (top && IsDialogMessageW(top, &m)) continue;
+      if (top && IsDialogMessageW(top, &m)) return true;
       TranslateMessage(&m);
       DispatchMessageW(&m);
-      continue;
+      return true;
     }
-    if (RunNextStep()) continue;
-    if (stalledOnce) return;
+    if (RunNextStep()) return true;
+    if (stalledOnce) return false;
     stalledOnce = true;
     {
       auto& s = script();
@@ -133,6 +151,9 @@ void RunModalLoop(const std::function<bool()>& done, const std::function<void()>
       ++s.stalls;
     }
     if (stalled) stalled();
+    return true;
+  };
+  while (!ProcedureFailed() && CallProcedure(turn, false)) {
   }
 }
 
@@ -164,7 +185,7 @@ LRESULT WINAPI SendMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto w = FindOrFail(hWnd);
   if (!w || !w->proc) return 0;
   WNDPROC proc = w->proc;
-  return proc(hWnd, msg, wParam, lParam);
+  return CallProcedure([&] { return proc(hWnd, msg, wParam, lParam); }, LRESULT{0});
 }
 
 BOOL WINAPI PostMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -239,7 +260,12 @@ BOOL WINAPI TranslateMessage(const MSG* m) {
 LRESULT WINAPI DispatchMessageW(const MSG* m) {
   if (!m) return 0;
   if (m->message == WM_TIMER && m->lParam) {
-    reinterpret_cast<TIMERPROC>(m->lParam)(m->hwnd, WM_TIMER, m->wParam, plat::CurrentTickCount());
+    const auto proc = reinterpret_cast<TIMERPROC>(m->lParam);
+    const DWORD now = plat::CurrentTickCount();
+    CallProcedure([&] {
+      proc(m->hwnd, WM_TIMER, m->wParam, now);
+      return 0;
+    }, 0);
     return 0;
   }
   if (!m->hwnd) return 0;
@@ -252,7 +278,8 @@ LRESULT WINAPI DispatchMessageW(const MSG* m) {
 }
 
 LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return proc ? proc(hWnd, msg, wParam, lParam) : 0;
+  if (!proc) return 0;
+  return CallProcedure([&] { return proc(hWnd, msg, wParam, lParam); }, LRESULT{0});
 }
 
 UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {

@@ -90,7 +90,9 @@ void UpdateApply(HWND sheet, Sheet& s) {
 HWND EnsurePage(HWND sheet, Sheet& s, int index) {
   if (s.windows[static_cast<std::size_t>(index)]) return s.windows[static_cast<std::size_t>(index)];
   PROPSHEETPAGEW* p = s.pages[static_cast<std::size_t>(index)]->page();
-  if ((p->dwFlags & PSP_USECALLBACK) && p->pfnCallback && !p->pfnCallback(nullptr, PSPCB_CREATE, p)) return nullptr;
+  if ((p->dwFlags & PSP_USECALLBACK) && p->pfnCallback &&
+      !CallProcedure([&] { return p->pfnCallback(nullptr, PSPCB_CREATE, p); }, UINT{0}))
+    return nullptr;
   const BYTE* data = nullptr;
   std::size_t size = 0;
   if (!PageTemplate(p, data, size)) return nullptr;
@@ -266,7 +268,8 @@ INT_PTR SheetProc(HWND sheet, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void ReleasePage(HPROPSHEETPAGE page) {
   PROPSHEETPAGEW* p = page->page();
-  if ((p->dwFlags & PSP_USECALLBACK) && p->pfnCallback) p->pfnCallback(nullptr, PSPCB_RELEASE, p);
+  if ((p->dwFlags & PSP_USECALLBACK) && p->pfnCallback)
+    CallProcedure([&] { return p->pfnCallback(nullptr, PSPCB_RELEASE, p); }, UINT{0});
   delete page;
 }
 
@@ -286,7 +289,8 @@ HPROPSHEETPAGE WINAPI CreatePropertySheetPageW(LPCPROPSHEETPAGEW p) {
   page->record.assign(std::max<std::size_t>(p->dwSize, sizeof(PROPSHEETPAGEW)), 0);
   std::memcpy(page->record.data(), p, p->dwSize);
   PROPSHEETPAGEW* copy = page->page();
-  if ((copy->dwFlags & PSP_USECALLBACK) && copy->pfnCallback) copy->pfnCallback(nullptr, PSPCB_ADDREF, copy);
+  if ((copy->dwFlags & PSP_USECALLBACK) && copy->pfnCallback)
+    CallProcedure([&] { return copy->pfnCallback(nullptr, PSPCB_ADDREF, copy); }, UINT{0});
   return page;
 }
 
@@ -301,6 +305,7 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW h) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
+  ProcedureFailureScope failures;
   auto s = std::make_unique<Sheet>();
   s->flags = h->dwFlags;
   for (UINT i = 0; i < h->nPages; ++i) {
@@ -380,7 +385,8 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW h) {
     SendMessageW(s->tab, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
   }
   UpdateApply(sheet, *s);
-  if ((h->dwFlags & PSH_USECALLBACK) && h->pfnCallback) h->pfnCallback(sheet, PSCB_INITIALIZED, 0);
+  if ((h->dwFlags & PSH_USECALLBACK) && h->pfnCallback)
+    CallProcedure([&] { return h->pfnCallback(sheet, PSCB_INITIALIZED, 0); }, 0);
   int start = (h->dwFlags & PSH_USEPSTARTPAGE) ? 0 : static_cast<int>(h->nStartPage);
   if (start < 0 || start >= static_cast<int>(s->pages.size())) start = 0;
   // The first page that can be made is shown.
@@ -402,9 +408,11 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW h) {
     return reinterpret_cast<INT_PTR>(sheet);
   } else {
     result = RunDialogBox(sheet, owner);
-    if (result < 0) result = 0;
+    // A procedure of the sheet or of a page that could not finish: -1 with its error.
+    if (result < 0 && !failures.Met()) result = 0;
   }
   for (HPROPSHEETPAGE p : s->pages) ReleasePage(p);
+  if (const DWORD failed = failures.Met()) SetLastError(failed);
   return result;
 }
 

@@ -134,6 +134,7 @@ LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI pfn, LPARAM lParam
     pfn(&host.root.info, reinterpret_cast<LPARAM>(&icon));
   }
   LONG answer = ERR_CPSUI_GETLASTERROR;
+  DWORD failure = 0;  // the sheet's own error, kept over the sheet functions' DESTROY
   if (host.pages.empty()) {
     SetLastError(ERROR_INVALID_DATA);
   } else {
@@ -159,9 +160,11 @@ LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI pfn, LPARAM lParam
     }
     host.pages.clear();  // the sheet released them
     answer = r > 0 ? CPSUI_OK : r == 0 ? CPSUI_CANCEL : ERR_CPSUI_GETLASTERROR;
+    if (r < 0) failure = GetLastError();
   }
   DestroyNode(host.root, answer == CPSUI_OK);
   for (HPROPSHEETPAGE p : host.pages) DestroyPropertySheetPage(p);
+  if (failure) SetLastError(failure);
   if (result) *result = static_cast<DWORD>(host.root.info.Result);
   return answer;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -113,8 +114,56 @@ struct ThreadState {
   std::vector<Timer> timers;
   UINT_PTR nextTimerId = 0x7000;
   std::vector<HWND> modal;  // running modal loops, innermost last
+  // The error of a procedure that could not finish (an exception stopped at its call, memory
+  // running out), for the modal call it ran under: its loop ends and the call fails with it.
+  DWORD procedureFailure = 0;
+  // Modal calls running on the thread that take their procedures' failures
+  // (ProcedureFailureScope): with none, a failure ends only the call that ran the procedure.
+  int failureScopes = 0;
 };
 ThreadState& Thread();
+
+// ---- procedures the platform calls ---------------------------------------------------------
+// Every window, dialog, hook, timer and callback procedure is called through CallProcedure:
+// an exception never leaves it into the platform or the caller's loop. It stops there: the
+// call answers `failed`, the thread's last error is ERROR_NOT_ENOUGH_MEMORY (std::bad_alloc)
+// or ERROR_CAN_NOT_COMPLETE (any other exception), and the modal call it ran under (a dialog box, a property
+// sheet, a file dialog) ends and fails with that error (ProcedureFailureScope); with no modal
+// call around it, only the call that ran the procedure answers the failure.
+void NoteProcedureFailure(bool outOfMemory) noexcept;
+template <class Call, class Answer>
+Answer CallProcedure(const Call& call, Answer failed) noexcept {
+  try {
+    return call();
+  } catch (const std::bad_alloc&) {
+    NoteProcedureFailure(true);
+  } catch (...) {
+    NoteProcedureFailure(false);
+  }
+  return failed;
+}
+// Whether a procedure failed under the modal call now running on the thread.
+inline DWORD ProcedureFailed() noexcept { return Thread().procedureFailure; }
+// The failures of procedures run while it lives belong to the modal call that made it:
+// a failure before it stays the outer call's, and one under it ends only its own loop.
+class ProcedureFailureScope {
+ public:
+  ProcedureFailureScope() noexcept : outer_(Thread().procedureFailure) {
+    Thread().procedureFailure = 0;
+    ++Thread().failureScopes;
+  }
+  ~ProcedureFailureScope() {
+    if (Thread().failureScopes > 0) --Thread().failureScopes;  // (a test's Reset may have cleared it)
+    Thread().procedureFailure = outer_;
+  }
+  ProcedureFailureScope(const ProcedureFailureScope&) = delete;
+  ProcedureFailureScope& operator=(const ProcedureFailureScope&) = delete;
+  // The error a procedure met under it, 0 when none.
+  DWORD Met() const noexcept { return Thread().procedureFailure; }
+
+ private:
+  DWORD outer_;
+};
 
 // Runs the thread's message loop until done() answers true. When nothing is waiting the
 // next scripted step runs; with no step left and no timer to wait for, stalled() is called

@@ -508,7 +508,7 @@ BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC fn, LPARAM lParam) {
     const auto kids = w->children;
     for (HWND c : kids) {
       if (!IsWindow(c)) continue;
-      if (!fn(c, lParam)) return false;
+      if (!CallProcedure([&] { return fn(c, lParam); }, BOOL{FALSE})) return false;
       if (!walk(c)) return false;
     }
     return true;
@@ -517,7 +517,7 @@ BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC fn, LPARAM lParam) {
     for (HWND h : AllWindows()) {
       auto w = Find(h);
       if (!w || w->parent) continue;
-      if (!fn(h, lParam) || !walk(h)) return TRUE;
+      if (!CallProcedure([&] { return fn(h, lParam); }, BOOL{FALSE}) || !walk(h)) return TRUE;
     }
     return TRUE;
   }

@@ -806,6 +806,55 @@ TEST_F(SheetAllocationFaults, PresetSaveDialogAndSaveParts) {
   }
 }
 
+// The preset name dialog (1032) that the platform cannot finish: the name typed into it
+// runs out of memory in the platform's own first allocation. The dialog fails (-1), and the
+// sheet fails with the failing call's error (checked in RunSheet): never taken for the
+// person's Cancel of the dialog and then of the sheet, which would end the sheet as answered
+// with the preset not saved and nothing said. No preset is stored, and no box is shown.
+TEST_F(SheetAllocationFaults, ANameDialogThePlatformCannotFinishFailsTheSheet) {
+  root_.WriteFile(u"C:\\_kova\\keep.txt", "");
+  HANDLE printer = Install(kPrinter);
+  // The settings folder, where the presets' list and files are (what the model's load keeps
+  // beside the driver and in the printer's data, once, is not the save's).
+  const auto presets = [&] {
+    Files files = StoredFilesOfRoot(root_.Host());
+    std::erase_if(files, [](const auto& file) { return file.first.find("drives/c/_kova/") == std::string::npos; });
+    return files;
+  };
+  // (The printer's first sheet sets up the settings folder.)
+  ASSERT_EQ(DocumentSheet(printer, [] { Press(PSBTN_CANCEL); }, false), Answer::kSuccess) << "the first sound call";
+  plat::ui::ClearMessageBoxes();
+  const Files before = presets();
+  ASSERT_FALSE(before.empty());
+  bool typed = false, fired = false;
+  plat::ui::QueueStep([] {
+    HWND sheet = plat::ui::ActiveModal();
+    int index = 0;
+    while (index < 32 && SendMessageW(sheet, PSM_INDEXTOID, static_cast<WPARAM>(index), 0) != 1003) ++index;
+    if (sheet) plat::ui::SelectPage(sheet, index);
+  });
+  plat::ui::QueueStep([] { plat::ui::Click(Control(2080)); });
+  plat::ui::QueueStep([&] {
+    HWND dialog = plat::ui::ActiveModal();
+    if (plat::ui::TemplateId(dialog) != 1032) return;
+    typed = true;
+    FailPlatformAllocation failing(1);
+    struct NoteFired {
+      const FailPlatformAllocation& failing;
+      bool& fired;
+      ~NoteFired() { fired = failing.Fired(); }
+    } note{failing, fired};
+    plat::ui::ReplaceText(plat::ui::FindControl(dialog, 2452), u"A preset that is not saved");
+  });
+  k_ = 0;
+  EXPECT_EQ(DocumentSheet(printer, [] { Press(PSBTN_OK); }, false), Answer::kFailure);
+  ASSERT_TRUE(typed) << "the name dialog was not opened";
+  EXPECT_TRUE(fired) << "the name's allocation did not fail";
+  EXPECT_TRUE(plat::ui::MessageBoxes().empty());
+  const Files now = presets();
+  EXPECT_TRUE(now == before) << "the failed sheet stored:\n" << StoredFileDifferences(before, now);
+}
+
 }  // namespace
 }  // namespace sheet_allocation_faults_test
 }  // namespace kovatest

@@ -107,6 +107,7 @@ constexpr DWORD CDERR_INITIALIZATION = 0x0002;
 constexpr DWORD CDERR_NOTEMPLATE = 0x0003;
 constexpr DWORD CDERR_NOHINSTANCE = 0x0004;
 constexpr DWORD CDERR_FINDRESFAILURE = 0x0006;
+constexpr DWORD CDERR_MEMALLOCFAILURE = 0x0009;
 constexpr DWORD CDERR_NOHOOK = 0x000B;
 constexpr DWORD FNERR_INVALIDFILENAME = 0x3002;
 constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
@@ -134,7 +135,8 @@ extern "C" {
 // OFN_ENABLEHOOK and lpfnHook (CDERR_NOHOOK); a template needs OFN_ENABLETEMPLATE and
 // hInstance (CDERR_NOHINSTANCE) and must exist (CDERR_FINDRESFAILURE); a chosen name longer
 // than nMaxFile gives FNERR_BUFFERTOOSMALL with the needed length in the first WORD of
-// lpstrFile.
+// lpstrFile. A procedure of the dialog (its own or the hook) that runs out of memory ends
+// the dialog: FALSE with CDERR_MEMALLOCFAILURE and the last error ERROR_NOT_ENOUGH_MEMORY.
 KOVA_EXPORT BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW ofn);
 KOVA_EXPORT BOOL WINAPI GetSaveFileNameW(LPOPENFILENAMEW ofn);
 KOVA_EXPORT DWORD WINAPI CommDlgExtendedError();
