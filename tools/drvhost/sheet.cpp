@@ -261,8 +261,10 @@ struct Outcome {
   // words of the boxes it brought.
   std::string refusedOk;
   std::string refusedWords;
-  // The OKs the person pressed on a dialog over the sheet, each with the boxes that came from
-  // it on: from the press to the person's next action (or the sheet's end).
+  // The OKs the person pressed on a dialog over the sheet that closed it, each with the boxes
+  // that came from it on: from the press to the person's next action (or the sheet's end). An
+  // OK the driver refused (its dialog left open) is said as refused, and a later OK may close
+  // the dialog as asked.
   struct DialogOk {
     std::string dialog;
     std::size_t from = 0;
@@ -279,9 +281,9 @@ Outcome g_outcome;
   return (box.type & MB_TYPEMASK) == MB_OK && (icon == MB_ICONWARNING || icon == MB_ICONHAND);
 }
 
-// A dialog's OK that the driver answered with a box telling of a failure did not do what the
-// dialog was for (a preset's save, say): an action not done, said with the box's words,
-// however the dialog closed.
+// A dialog's OK that closed it and that the driver then answered with a box telling of a
+// failure did not do what the dialog was for (a preset's save, say): an action not done, said
+// with the box's words.
 void JudgeDialogOks() {
   const std::vector<plat::ui::MessageBoxRecord>& shown = plat::ui::MessageBoxes();
   for (const Outcome::DialogOk& ok : g_outcome.dialogOks) {
@@ -806,9 +808,11 @@ int RunSheet(const std::vector<std::string>& args) {
           HWND pressed = plat::ui::ActiveModal();
           const std::size_t boxes = plat::ui::MessageBoxes().size();
           if (!g_outcome.dialogOks.empty()) g_outcome.dialogOks.back().to = std::min(g_outcome.dialogOks.back().to, boxes);
-          if (a.name == "--ok" && pressed && pressed != g_dialogs.sheet)
-            g_outcome.dialogOks.push_back({DialogName(pressed), boxes});
+          const bool dialogOk = a.name == "--ok" && pressed && pressed != g_dialogs.sheet;
+          const std::string dialog = dialogOk ? DialogName(pressed) : std::string();
           Perform(a);
+          if (dialogOk && (!IsWindow(pressed) || !IsWindowVisible(pressed)))
+            g_outcome.dialogOks.push_back({dialog, boxes});
           if (closed) NoteClosingAnswer(a, pressed, boxes);
           if (!closed) TakePending(*pictures);
         });
