@@ -2,16 +2,24 @@
 // says so as a wait for the root's turn does: whom it waits for, again from time to time, and
 // an interrupt ends the wait with nothing done. The holder is a preset save held (the test
 // switch KOVA_TEST_HOLD_AT_STEP, "ini read user0000.kst") at its look for a free preset file,
-// which it makes with the lock held.
+// which it makes with the lock held; for a change of the root, which no other drvhost
+// command runs beside, another program: the test itself.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "plat/system.h"
+#include "small_file_system.h"
 #include "started_command.h"
+#include "win/kernel.h"
+#include "win/sync.h"
 
 namespace fs = std::filesystem;
 
@@ -106,6 +114,65 @@ TEST_F(DrvhostDriverLockWaitTest, AWaitNamesTheHolderSaysAgainThatItWaitsAndEnds
   EXPECT_NE(Paper().find("A4"), std::string::npos) << Paper();
   EXPECT_FALSE(fs::exists(port));
   for (int n = 0; n < 16; ++n) EXPECT_NE(ListValue("PresetList" + std::to_string(n) + "Name"), "MineB");
+}
+
+// The root's stored state: its drives, the spooler's records and the registry.
+std::map<std::string, std::string> RootState(const std::string& root) {
+  std::map<std::string, std::string> state;
+  for (const char* part : {"/drives", "/store/spooler", "/store/registry"})
+    for (auto& [name, bytes] : kovatest::FolderFiles(root + part)) state[part + ("/" + name)] = bytes;
+  return state;
+}
+
+// A change of the root (it holds interrupts back while it changes the root) that needs the
+// driver's settings lock while another program holds it says that an interrupt ends the
+// wait and puts the change back; interrupted, it ends by the interrupt while the lock is
+// still held, its line says so (once), and the root is as it was.
+TEST_F(DrvhostDriverLockWaitTest, ARootChangesWaitEndsOnAnInterruptAndPutsTheChangeBack) {
+  ASSERT_TRUE(plat::SetSystemRoot(root_));
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Global\\KovaMutexTse");
+  ASSERT_NE(mutex, nullptr);
+  ASSERT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
+  struct Held {
+    HANDLE mutex;
+    ~Held() {
+      ReleaseMutex(mutex);
+      CloseHandle(mutex);
+    }
+  } held{mutex};
+  const struct Change {
+    const char* name;
+    std::vector<std::string> args;
+  } changes[] = {
+      {"install --replace", {"install", "--replace", root_, kPrinter, kovatest::kSamples}},
+      {"upgrade", {"upgrade", root_, kPrinter}},
+  };
+  const std::string lock = "the driver's settings lock of " + root_;
+  const std::string holds = "another program holds " + lock + " (process " + std::to_string(::getpid()) + ": ";
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    const std::map<std::string, std::string> before = RootState(root_);
+    Started waiter(c.args, dir_, "waiter", {"KOVA_TEST_WAIT_REPEAT_MS=1"});
+    // Its lines say which way an interrupt is answered.
+    const std::string ends = "; an interrupt (Ctrl-C) ends the wait, and the change is put back\n";
+    const std::string later = "; an interrupt (Ctrl-C) is answered once the wait is over\n";
+    EXPECT_TRUE(Eventually([&] {
+      const std::string err = waiter.err();
+      return err.find(ends) != std::string::npos || err.find(later) != std::string::npos || !waiter.Running();
+    })) << waiter.said();
+    ASSERT_TRUE(waiter.Running()) << waiter.said();
+    ASSERT_NE(waiter.err().find("drvhost: still waiting: " + holds), std::string::npos) << waiter.err();
+    ASSERT_NE(waiter.err().find(ends), std::string::npos) << waiter.err();
+    ::kill(waiter.pid(), SIGINT);
+    // Ended by the interrupt with the lock still held (never by its end).
+    EXPECT_EQ(waiter.Wait(), 128 + SIGINT) << waiter.said();
+    // Said once, however many of the change's calls met the lock before it ended.
+    const std::string stops = "drvhost: interrupted while waiting for " + lock + "; the change stops and is put back\n";
+    const std::string err = waiter.err();
+    EXPECT_NE(err.find(stops), std::string::npos) << err;
+    EXPECT_EQ(err.find(stops, err.find(stops) + 1), std::string::npos) << err;
+    EXPECT_EQ(kovatest::FileDifferences(before, RootState(root_)), "");
+  }
 }
 
 }  // namespace

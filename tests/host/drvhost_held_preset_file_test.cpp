@@ -1,8 +1,10 @@
 // A preset whose file another program holds without sharing: a new preset's save, a save over
 // that preset and its delete. A save that cannot go on names the held file and its preset and
-// says that another program uses it and that nothing was saved; the sheet never ends with OK,
-// and every file of the settings folder is as it was. The preset cannot be picked for its
-// delete: that box names the file and the cause, and the list stays.
+// says that another program uses it and that nothing was saved; drvhost says that the save's
+// OK was not done, fails, and its last line says what was stored (nothing, or the job's items
+// that the sheet's own OK after it keeps), or, where the save dialog stays open, that its OK
+// was refused, with the box's words; every file of the settings folder is as it was. The preset cannot be
+// picked for its delete: that box names the file and the cause, and the list stays.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,26 +61,44 @@ TEST_F(DrvhostHeldPresetFileTest, ASaveThatMeetsAHeldPresetFileNamesItAndStoresN
   const std::string inUse = "The process cannot access the file because it is being used by another process.";
   const std::string nothingSaved = "This is the file of the preset \\\"MineX\\\", and another program uses it: nothing was "
                                    "saved. Close that program, then save the preset again.";
+  std::vector<std::string> thenOk = Save("MineY");
+  thenOk.push_back("--ok");
   const struct Case {
     const char* name;
     std::vector<std::string> args;
-    const char* end;  // the start of the sheet's last line
+    const char* end;   // the start of the sheet's line
+    const char* kept;  // what the last line says was stored; none: the save dialog's OK was refused
   } cases[] = {
-      // The look for a free file for the new preset meets MineX's file.
-      {"a new preset's save", Save("MineY"), "sheet: Cancel, result 0"},
-      // The look whether MineX's file may be written over, in the save dialog.
-      {"a save over the held preset", Save("MineX", {"--answer", "yes"}), "sheet: refused, result 0"},
+      // The look for a free file for the new preset meets MineX's file, once the save
+      // dialog closed.
+      {"a new preset's save", Save("MineY"), "sheet: Cancel, result 0", "nothing was stored"},
+      // The sheet's OK keeps the job's items, and only them.
+      {"a new preset's save, then the sheet's OK", thenOk, "sheet: OK, result 1",
+       "what the sheet stored stays: C:\\Windows\\Jobcora32.ini"},
+      // The look whether MineX's file may be written over, in the save dialog, which stays
+      // open: said as the refused OK it is.
+      {"a save over the held preset", Save("MineX", {"--answer", "yes"}),
+       "sheet: refused, result 0  (the driver refused the OK of dialog 1032 \"Save Preset\": ", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const HostRun run = Host(c.args);
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.exitCode, c.kept ? 1 : 0) << run.out << run.err;
     const std::vector<std::string> boxes = Boxes(run.out);
     ASSERT_EQ(boxes.size(), 1u) << run.out;
-    EXPECT_NE(boxes[0].find("\"" + file + inUse + "\\x0d\\x0a\\x0d\\x0a" + nothingSaved + "\""), std::string::npos)
-        << boxes[0];
+    const std::string words = "\"" + file + inUse + "\\x0d\\x0a\\x0d\\x0a" + nothingSaved + "\"";
+    EXPECT_NE(boxes[0].find(words), std::string::npos) << boxes[0];
     EXPECT_NE(run.out.find("\n" + std::string(c.end)), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("sheet: OK"), std::string::npos) << run.out;
+    if (c.kept) {
+      EXPECT_NE(run.out.find("\n--ok on dialog 1032 \"Save Preset\"  (not done; the driver said why: " + words +
+                             ")\n"),
+                std::string::npos)
+          << run.out;
+      EXPECT_TRUE(run.err.ends_with("drvhost: not every action could be done; " + std::string(c.kept) + "\n"))
+          << run.err;
+    } else {
+      EXPECT_NE(run.out.find(words + "; the sheet left open was cancelled)\n"), std::string::npos) << run.out;
+    }
     EXPECT_TRUE(kovatest::FolderFiles(Kova()) == before);
   }
   // A pick of the held preset in Preset Maintenance takes nothing: its box names the file and
@@ -89,7 +109,7 @@ TEST_F(DrvhostHeldPresetFileTest, ASaveThatMeetsAHeldPresetFileNamesItAndStoresN
   const std::vector<std::string> boxes = Boxes(run.out);
   ASSERT_EQ(boxes.size(), 1u) << run.out;
   EXPECT_NE(boxes[0].find("\"" + file + inUse), std::string::npos) << boxes[0];
-  EXPECT_NE(run.err.find("drvhost: not every action could be done"), std::string::npos) << run.err;
+  EXPECT_TRUE(run.err.ends_with("drvhost: not every action could be done; nothing was stored\n")) << run.err;
   EXPECT_TRUE(kovatest::FolderFiles(Kova()) == before);
   CloseHandle(held);
 }

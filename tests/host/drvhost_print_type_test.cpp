@@ -110,7 +110,8 @@ TEST_F(DrvhostPrintType, AMergeNameOfAnExistingFileKeepsThePageOpen) {
 }
 
 // A proof print's password must be typed again on OK: a different re-entry shows its
-// message, empties the password and keeps the page open; the same text lets it close.
+// message, empties the password and keeps the page open (the re-entry's OK was not done, and
+// drvhost says so and fails); the same text lets it close.
 TEST_F(DrvhostPrintType, APasswordTypedAgainDifferentlyIsRefused) {
   struct Case {
     const char* again;
@@ -127,7 +128,9 @@ TEST_F(DrvhostPrintType, APasswordTypedAgainDifferentlyIsRefused) {
     const std::size_t focus = out.find("--focus 2245\n");
     EXPECT_EQ(focus != std::string::npos, c.refused) << out;
     if (c.refused && focus != std::string::npos) {
-      EXPECT_EQ(run.exitCode, 0) << out << run.err;
+      EXPECT_EQ(run.exitCode, 1) << out << run.err;
+      EXPECT_NE(out.find("--ok on dialog 4005 \"Password\"  (not done; the driver said why: "), std::string::npos)
+          << out;
       EXPECT_NE(out.find("2245 Edit       \"\"", focus), std::string::npos) << out;
     }
   }

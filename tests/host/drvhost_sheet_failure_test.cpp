@@ -366,8 +366,8 @@ TEST_F(DrvhostSheetFailureTest, JobItemsTheDiskRefusesAtTheOkAreSaid) {
 }
 
 // A new stamp that the printer's settings INI cannot take (its folder read-only) is not kept:
-// a box says so with the file and the system's reason, and the list shows the stored stamps
-// alone.
+// a box says so with the file and the system's reason, drvhost says that the stamp's OK was
+// not done and fails, and the list shows the stored stamps alone.
 TEST_F(DrvhostSheetFailureTest, ANewStampTheDiskRefusesIsSaid) {
   const std::string printer = "Kova Sample Printer";
   SmallFileSystem disk;
@@ -378,10 +378,14 @@ TEST_F(DrvhostSheetFailureTest, ANewStampTheDiskRefusesIsSaid) {
   });
   if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
   ASSERT_TRUE(run.failed.empty()) << run.failed;
-  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.out.find("box \"" + printer + "\": \"C:\\_kova\\Dorvale.ini\\x0d\\x0a\\x0d\\x0aAccess is denied."),
             std::string::npos)
       << run.out;
+  EXPECT_NE(run.out.find("--ok on dialog 1022 \"Text Stamp\"  (not done; the driver said why: \"C:\\_kova\\Dorvale.ini"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(run.err.ends_with("drvhost: not every action could be done; nothing was stored\n")) << run.err;
   const std::size_t closed = run.out.find("dialog 1022 \"Text Stamp\" closed");
   ASSERT_NE(closed, std::string::npos) << run.out;
   const std::size_t list = run.out.find("2089 ComboBox", closed);

@@ -1,7 +1,5 @@
 #include "driver_lock_wait.h"
 
-#include <time.h>
-
 #include <mutex>
 #include <new>
 #include <set>
@@ -54,20 +52,8 @@ void* BeginWait(const plat::NamedMutexWait& wait) {
   }
 }
 
-void PauseWait(void* waiting, const plat::NamedMutexWait& wait) {
-  auto* said = static_cast<SaidWait*>(waiting);
-  try {
-    if (!said) {
-      const struct timespec step {0, 10 * 1000 * 1000};
-      ::nanosleep(&step, nullptr);
-      return;
-    }
-    said->Remind(LockHolder(wait));
-    // What waited for the lock is not done: the process ends as the interrupt ends it. A
-    // handler that keeps it alive has it wait on.
-    if (const int sig = said->Pause()) said->EndBy(sig);
-  } catch (...) {
-  }
+[[nodiscard]] bool PauseWait(void* waiting, const plat::NamedMutexWait& wait) {
+  return PauseLockWait(static_cast<SaidWait*>(waiting), [&wait] { return LockHolder(wait); });
 }
 
 void EndWait(void* waiting) { delete static_cast<SaidWait*>(waiting); }

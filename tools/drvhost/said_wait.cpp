@@ -34,6 +34,10 @@ long MillisecondsSince(const struct timespec& start) {
 const UndoneOnInterrupt* g_undone = nullptr;
 const std::string* g_undoneSentence = nullptr;
 
+// Whether a wait of the process said that a held-back interrupt stops the change: once, for
+// every wait the change meets on its way out gives itself up the same way.
+bool g_changeStopsSaid = false;
+
 }  // namespace
 
 UndoneOnInterrupt::UndoneOnInterrupt(std::string sentence) : sentence_(std::move(sentence)), outer_(g_undone) {
@@ -188,8 +192,8 @@ bool SaidWait::HeldBackCame() {
   bool came = false;
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
     came = came || (sigismember(&heldBackSet_, sig) == 1 && sigismember(&pending, sig) == 1);
-  if (came && !heldBackSaid_) {
-    heldBackSaid_ = true;
+  if (came && !g_changeStopsSaid) {
+    g_changeStopsSaid = true;
     std::fprintf(stderr, "drvhost: interrupted while waiting for %s; the change stops and is put back\n",
                  subject_.c_str());
   }
@@ -208,6 +212,23 @@ void SaidWait::EndBy(int sig) {
 void SaidWait::Unblock() {
   if (blocked_) ::sigprocmask(SIG_SETMASK, &before_, nullptr);
   blocked_ = false;
+}
+
+bool PauseLockWait(SaidWait* said, const std::function<std::string()>& awaited) noexcept {
+  try {
+    if (!said) {
+      const struct timespec step {0, 10 * 1000 * 1000};
+      ::nanosleep(&step, nullptr);
+      return true;
+    }
+    if (said->HeldBackCame()) return false;
+    if (said->LineDue()) said->Remind(awaited());
+    // A handler that keeps the process alive has it wait on.
+    if (const int sig = said->Pause()) said->EndBy(sig);
+  } catch (...) {
+    // A line that could not be made (memory that ran out): the wait goes on untold.
+  }
+  return true;
 }
 
 }  // namespace drvhost

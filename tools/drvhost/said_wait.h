@@ -3,7 +3,8 @@
 // waits (every ten seconds; tests set KOVA_TEST_WAIT_REPEAT_MS), and an interrupt ends the
 // wait with a line saying that nothing was done, and then ends the process as it would have
 // ended without the wait. The waits for the root's turn (root_lock.h) and for the driver's
-// settings lock (driver_lock_wait.h) are told this way.
+// settings lock (driver_lock_wait.h) and for the platform's store locks (store_lock_wait.h)
+// are told this way; the two lock waits pause through one step, PauseLockWait.
 #pragma once
 
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <time.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,7 +90,7 @@ class SaidWait {
   // Where the process holds the interrupts back (a change of the root, HeldInterrupts):
   // whether one came; once asked, the wait's lines say that an interrupt ends it. The
   // interrupt stays held back for the change, which the caller then gives up (the change is
-  // put back and the interrupt ends the process); the first time, its line:
+  // put back and the interrupt ends the process); the first time in the process, its line:
   // "drvhost: interrupted while waiting for SUBJECT; the change stops and is put back".
   [[nodiscard]] bool HeldBackCame();
 
@@ -101,7 +103,6 @@ class SaidWait {
   bool begun_ = false;
   bool blocked_ = false;
   bool heldBack_ = false;  // an interrupt that ends the process is held back by another
-  bool heldBackSaid_ = false;
   bool heldBackEnds_ = false;  // HeldBackCame was asked: a held-back interrupt ends the wait
   sigset_t heldBackSet_{};  // those held back
   long sayAfterMs_ = 0;  // the first line is still to be said, this long after Begin
@@ -109,5 +110,14 @@ class SaidWait {
   struct timespec lastSaid_{};
   long pause_ = 1;
 };
+
+// One pause of a wait for a lock that another process holds (the driver's settings lock, a
+// platform's store lock), told by `said` (null: a wait that could not be told, which only
+// waits a moment). False once an interrupt the process holds back came (a change of the root,
+// HeldInterrupts): the wait is given up, the call that waited fails, the change is put back
+// and the interrupt then ends the process. Else the line that it still waits, when one is
+// due (`awaited` makes its words: the lock and its holder), a moment's wait, and an
+// interrupt that came meanwhile ends the process by itself (what waited was not done).
+[[nodiscard]] bool PauseLockWait(SaidWait* said, const std::function<std::string()>& awaited) noexcept;
 
 }  // namespace drvhost

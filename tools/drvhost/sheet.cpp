@@ -261,8 +261,41 @@ struct Outcome {
   // words of the boxes it brought.
   std::string refusedOk;
   std::string refusedWords;
+  // The OKs the person pressed on a dialog over the sheet that closed it, each with the boxes
+  // that came from it on: from the press to the person's next action (or the sheet's end). An
+  // OK the driver refused (its dialog left open) is said as refused, and a later OK may close
+  // the dialog as asked.
+  struct DialogOk {
+    std::string dialog;
+    std::size_t from = 0;
+    std::size_t to = static_cast<std::size_t>(-1);
+  };
+  std::vector<DialogOk> dialogOks;
 };
 Outcome g_outcome;
+
+// A box that only tells of a failure (a warning or stop icon, one OK button): the driver
+// says that what was asked was not done.
+[[nodiscard]] bool TellsAFailure(const plat::ui::MessageBoxRecord& box) {
+  const UINT icon = box.type & MB_ICONMASK;
+  return (box.type & MB_TYPEMASK) == MB_OK && (icon == MB_ICONWARNING || icon == MB_ICONHAND);
+}
+
+// A dialog's OK that closed it and that the driver then answered with a box telling of a
+// failure did not do what the dialog was for (a preset's save, say): an action not done, said
+// with the box's words.
+void JudgeDialogOks() {
+  const std::vector<plat::ui::MessageBoxRecord>& shown = plat::ui::MessageBoxes();
+  for (const Outcome::DialogOk& ok : g_outcome.dialogOks) {
+    for (std::size_t i = ok.from; i < std::min(ok.to, shown.size()); ++i) {
+      if (!TellsAFailure(shown[i])) continue;
+      std::printf("--ok on %s  (not done; the driver said why: %s)\n", ok.dialog.c_str(),
+                  Quoted(shown[i].text).c_str());
+      g_outcome.failed = true;
+      break;
+    }
+  }
+}
 
 // After the person's OK or Cancel on `pressed` (the sheet or the open dialog), with `boxes`
 // message boxes shown before it: an OK that left its window open was refused, and is kept
@@ -774,7 +807,12 @@ int RunSheet(const std::vector<std::string>& args) {
           drvhost::HoldAtStep(("sheet action " + std::to_string(index)).c_str());
           HWND pressed = plat::ui::ActiveModal();
           const std::size_t boxes = plat::ui::MessageBoxes().size();
+          if (!g_outcome.dialogOks.empty()) g_outcome.dialogOks.back().to = std::min(g_outcome.dialogOks.back().to, boxes);
+          const bool dialogOk = a.name == "--ok" && pressed && pressed != g_dialogs.sheet;
+          const std::string dialog = dialogOk ? DialogName(pressed) : std::string();
           Perform(a);
+          if (dialogOk && (!IsWindow(pressed) || !IsWindowVisible(pressed)))
+            g_outcome.dialogOks.push_back({dialog, boxes});
           if (closed) NoteClosingAnswer(a, pressed, boxes);
           if (!closed) TakePending(*pictures);
         });
@@ -815,6 +853,7 @@ int RunSheet(const std::vector<std::string>& args) {
       // A sheet whose page failed part way was ended by the driver, which left the result -1
       // and its error.
       const DWORD why = GetLastError();
+      JudgeDialogOks();
       const bool failed = answer < 0 || result == 0xFFFFFFFFu;
       // A sheet the driver refused the person's OK on was left open, and cancelled: said as
       // refused, with the boxes' words, never as the person's Cancel.

@@ -1,7 +1,5 @@
 #include "store_lock_wait.h"
 
-#include <time.h>
-
 #include <string>
 #include <vector>
 
@@ -54,23 +52,7 @@ void* BeginWait(const plat::StoreLockWait& wait) {
 }
 
 [[nodiscard]] bool PauseWait(void* waiting, const plat::StoreLockWait& wait) {
-  auto* said = static_cast<SaidWait*>(waiting);
-  try {
-    if (!said) {
-      const struct timespec step {0, 10 * 1000 * 1000};
-      ::nanosleep(&step, nullptr);
-      return true;
-    }
-    // A change of the root, which holds the interrupts back: the wait is given up, the call
-    // that waited fails, the change is put back and the interrupt then ends the process.
-    if (said->HeldBackCame()) return false;
-    if (said->LineDue()) said->Remind(LockHolders(wait));
-    // What waited for the lock is not done: the process ends as the interrupt ends it. A
-    // handler that keeps it alive has it wait on.
-    if (const int sig = said->Pause()) said->EndBy(sig);
-  } catch (...) {
-  }
-  return true;
+  return PauseLockWait(static_cast<SaidWait*>(waiting), [&wait] { return LockHolders(wait); });
 }
 
 void EndWait(void* waiting) { delete static_cast<SaidWait*>(waiting); }

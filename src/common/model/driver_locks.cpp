@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "base/driver_context.h"
+#include "base/given_up_wait.h"
+#include "win/errors.h"
 #include "win/kernel.h"
 #include "win/security.h"
 #include "win/sync.h"
@@ -38,8 +40,11 @@ void LockDriverMutex(const DriverContext* context) {
     if (!g_mutex) g_mutex = CreateDriverMutex();
     mutex = g_mutex;
   }
-  // WAIT_ABANDONED (an owner that died) counts as acquired; the result is not examined.
-  if (mutex) WaitForSingleObject(mutex, INFINITE);
+  // WAIT_ABANDONED (an owner that died) counts as acquired. A wait the host gave up (an
+  // interrupt while it changes the root) stops the work that waited: it never goes on
+  // without the lock. Another failure of the wait is not examined.
+  if (mutex && WaitForSingleObject(mutex, INFINITE) == WAIT_FAILED && GetLastError() == ERROR_CANCELLED)
+    throw GivenUpWait();
 }
 
 void UnlockDriverMutex(const DriverContext* context) {

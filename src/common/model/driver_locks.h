@@ -15,13 +15,15 @@ inline constexpr WCHAR kDriverMutexName[] = u"Global\\KovaMutexTse";
 // Creates (or opens) the named mutex with a null DACL so that every account can open it.
 HANDLE CreateDriverMutex();
 // Waits for the mutex without time-out, creating it first when needed. A context created
-// without the mutex flag skips it; a null context always takes it.
+// without the mutex flag skips it; a null context always takes it. A wait the host gave up
+// throws GivenUpWait (base/given_up_wait.h): the mutex is not taken.
 void LockDriverMutex(const DriverContext* context);
 void UnlockDriverMutex(const DriverContext* context);
 
 // Holds the driver mutex for one scope: taken on construction, released when the scope is
 // left, by return or by an exception, so that a failure thrown inside never leaves the mutex
-// owned. Every lock of the driver mutex goes through it.
+// owned. Every lock of the driver mutex goes through it. A wait the host gave up throws from
+// the construction, with nothing taken.
 class DriverMutexLock {
  public:
   explicit DriverMutexLock(const DriverContext* context) : context_(context) { LockDriverMutex(context_); }

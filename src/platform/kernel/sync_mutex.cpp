@@ -40,6 +40,7 @@
 #include "plat/mutex_waits.h"
 #include "plat/system.h"
 #include "plat/wstr.h"
+#include "win/errors.h"
 #include "win/kernel.h"
 #include "win/security.h"
 #include "win/sync.h"
@@ -168,8 +169,11 @@ std::uint32_t OwnerProcess(const MutexState& s) {
   return std::memcmp(mk.tag, "KMX", 4) == 0 && mk.owned != 0 ? mk.pid : 0;
 }
 
+// What TakeFileLock answers when the host's hooks gave the wait up.
+constexpr int kWaitGivenUp = 2;
+
 // Waits for the ownership byte that another process holds, telling the host's hooks: a
-// look at the byte after each of their pauses. 0 taken, -1 failed.
+// look at the byte after each of their pauses. 0 taken, -1 failed, kWaitGivenUp given up.
 int TakeFileLockTold(const MutexState& s, const plat::NamedMutexWaitHooks& hooks) {
   plat::NamedMutexWait wait;
   wait.name = s.name;
@@ -180,7 +184,7 @@ int TakeFileLockTold(const MutexState& s, const plat::NamedMutexWaitHooks& hooks
     ~Told() { hooks.end(waiting); }
   } told{hooks, hooks.begin(wait)};
   for (;;) {
-    hooks.pause(told.waiting, wait);
+    if (!hooks.pause(told.waiting, wait)) return kWaitGivenUp;
     const int err = RangeLock(s.fd, F_WRLCK, 0, false);
     if (err == 0) return 0;
     if (err != EAGAIN && err != EACCES) return -1;
@@ -189,7 +193,8 @@ int TakeFileLockTold(const MutexState& s, const plat::NamedMutexWaitHooks& hooks
 }
 
 // Takes the ownership byte: 0 taken, 1 timed out, -1 failed. A wait without time-out for
-// a byte another process holds is told to the host when it has asked for that.
+// a byte another process holds is told to the host when it has asked for that, and may be
+// given up by it (kWaitGivenUp).
 int TakeFileLock(const MutexState& s, DWORD ms, Clock::time_point deadline) {
   const int fd = s.fd;
   if (ms == INFINITE) {
@@ -286,8 +291,8 @@ DWORD Acquire(const std::shared_ptr<MutexState>& s, DWORD ms) {
     if (r != 0) {
       lk.unlock();
       s->cv.notify_all();
-      if (r > 0) return WAIT_TIMEOUT;
-      SetLastError(ERROR_INVALID_HANDLE);
+      if (r == 1) return WAIT_TIMEOUT;
+      SetLastError(r == kWaitGivenUp ? ERROR_CANCELLED : ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
     abandoned = ReadOwnedMarker(*s);

@@ -526,6 +526,7 @@ const plat::NamedMutexWaitHooks kLetOwnerGo{
     },
     [](void* owner, const plat::NamedMutexWait&) {
       if (owner) static_cast<DriverMutexOwner*>(owner)->LetGo();
+      return true;
     },
     [](void*) {},
 };

@@ -375,6 +375,7 @@ const plat::NamedMutexWaitHooks kToldHooks{
       if (told->calls.back() != "pause") told->letGo->Send('r');
       told->calls.push_back("pause");
       ::usleep(1000);
+      return true;
     },
     [](void* waiting) { static_cast<ToldWait*>(waiting)->calls.push_back("end"); },
 };
@@ -422,6 +423,50 @@ TEST_F(SyncMutex, AWaitForAnotherProcessIsToldToTheHooks) {
   EXPECT_TRUE(ReleaseMutex(h));
   CloseHandle(h);
   g_told = nullptr;
+}
+
+// Hooks that give a wait up at its second pause.
+int g_pauses = 0;
+int g_ends = 0;
+const plat::NamedMutexWaitHooks kGiveUpHooks{
+    [](const plat::NamedMutexWait&) -> void* { return &g_pauses; },
+    [](void*, const plat::NamedMutexWait&) { return ++g_pauses < 2; },
+    [](void*) { ++g_ends; },
+};
+
+// A wait the host's hooks give up fails with ERROR_CANCELLED and takes nothing: the owner
+// keeps the mutex, the wait is ended once, and a later wait takes the mutex once it is free.
+TEST_F(SyncMutex, AWaitTheHooksGiveUpFailsCancelledAndTakesNothing) {
+  g_pauses = g_ends = 0;
+  plat::SetNamedMutexWaitHooks(&kGiveUpHooks);
+  struct Unset {
+    ~Unset() { plat::SetNamedMutexWaitHooks(nullptr); }
+  } unset;
+  HANDLE h = CreateMutexW(nullptr, FALSE, u"Global\\KovaMutexTse");
+  ASSERT_NE(h, nullptr);
+  Pipe toParent, toChild;
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    HANDLE c = CreateMutexW(nullptr, FALSE, u"Global\\KovaMutexTse");
+    int code = c && WaitForSingleObject(c, INFINITE) == WAIT_OBJECT_0 ? 0 : 10;
+    toParent.Send('o');
+    if (toChild.Receive() != 'r') code = 11;
+    if (!code && !ReleaseMutex(c)) code = 12;
+    ::_exit(code);
+  }
+  ASSERT_EQ(toParent.Receive(), 'o');
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), ERROR_CANCELLED);
+  EXPECT_EQ(g_pauses, 2);
+  EXPECT_EQ(g_ends, 1);
+  EXPECT_FALSE(ReleaseMutex(h));  // not this thread's
+  toChild.Send('r');
+  EXPECT_EQ(WaitChild(pid), 0);
+  EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(h));
+  CloseHandle(h);
 }
 
 }  // namespace
