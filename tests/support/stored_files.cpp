@@ -1,10 +1,17 @@
 #include "stored_files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace kovatest {
 
@@ -24,12 +31,17 @@ std::multiset<std::string> Lines(const std::string& all) {
 // spooler moves it on.
 std::string PrinterRecordValues(const std::string& text) {
   std::map<std::string, std::string> values;
-  std::istringstream lines(text);
-  std::string line, section;
-  while (std::getline(lines, line)) {
+  std::string section;
+  // Line by line as getline splits them (a last line without its newline counts), without a
+  // stream: the sweeps take every record before and after each call.
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t stop = text.find('\n', at);
+    if (stop == std::string::npos) stop = text.size();
+    const std::string_view line(text.data() + at, stop - at);
+    at = stop + 1;
     if (line.empty() || line[0] == '#') continue;
     if (line[0] == '[') {
-      section = line == "[data+]" ? "[data]" : line;
+      section = line == "[data+]" ? std::string("[data]") : std::string(line);
       continue;
     }
     if (line.rfind("level7=", 0) == 0) continue;
@@ -37,10 +49,10 @@ std::string PrinterRecordValues(const std::string& text) {
     const std::size_t end = section == "[data]" && name != std::string::npos ? line.find('|', name + 1) : name;
     // An appended "key|name" line without a value erases the value.
     if (section == "[data]" && name != std::string::npos && end == std::string::npos) {
-      values.erase(section + line);
+      values.erase(section + std::string(line));
       continue;
     }
-    values[section + line.substr(0, end)] = line;
+    values[section + std::string(line.substr(0, end))] = std::string(line);
   }
   std::string kept;
   for (const auto& [key, value] : values) kept += value + "\n";
@@ -79,21 +91,68 @@ bool PlatformBookKeeping(const std::string& path) {
          (path.size() > 5 && path.compare(path.size() - 5, 5, ".lock") == 0);
 }
 
+// A file's bytes, read whole through the system's calls (the sweeps read a root's files
+// before and after every call: streams cost several times as much); a file that cannot be
+// read is taken as empty.
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// The regular files below `folder` (symbolic links to them included; links to folders are
+// not followed), each keyed by its path from the root. A folder that cannot be listed ends
+// the walk there (`stopped`), as a listing that fails part way.
+void CollectFiles(const std::string& folder, std::size_t rootSize, StoredFiles& files, bool& stopped) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) {
+    stopped = true;
+    return;
+  }
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  while (!stopped) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      stopped = errno != 0;
+      break;
+    }
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    const std::string full = prefix + entry->d_name;
+    bool isFolder = entry->d_type == DT_DIR, isFile = entry->d_type == DT_REG;
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      struct stat st {};
+      if (entry->d_type == DT_UNKNOWN && ::lstat(full.c_str(), &st) == 0) isFolder = S_ISDIR(st.st_mode);
+      if (!isFolder && ::stat(full.c_str(), &st) == 0) isFile = S_ISREG(st.st_mode);
+    }
+    if (isFolder) {
+      CollectFiles(full, rootSize, files, stopped);
+    } else if (isFile) {
+      std::string path = full.substr(rootSize);
+      if (!PlatformBookKeeping(path)) files[std::move(path)] = FileBytes(full);
+    }
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 StoredFiles RawFilesOfRoot(const std::string& root) {
   StoredFiles files;
-  std::error_code error;
-  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    if (!it->is_regular_file()) continue;
-    const std::string path = it->path().string().substr(root.size());
-    if (PlatformBookKeeping(path)) continue;
-    std::ifstream in(it->path(), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    files[path] = bytes.str();
-  }
+  bool stopped = false;
+  CollectFiles(root, root.size(), files, stopped);
   return files;
 }
 

@@ -283,7 +283,9 @@ class SheetAllocationFaults : public SamplePrinterTest {
   using PrinterData = std::map<std::u16string, std::pair<DWORD, std::vector<BYTE>>>;
   static PrinterData PrinterDataOf(HANDLE printer) {
     PrinterData values;
-    std::vector<BYTE> bytes(1 << 20);
+    // One buffer for every call: a sweep takes the printer's data twice at each point, and a
+    // new megabyte each time was mapped and cleared anew.
+    static std::vector<BYTE> bytes(1 << 20);
     for (DWORD i = 0;; ++i) {
       WCHAR name[512] = {};
       DWORD nameBytes = 0, type = 0, size = 0;
