@@ -201,8 +201,7 @@ bool PrepareDevmodeForMode(DriverContext* context, std::int32_t mode) {
       return false;
     }
   }
-  ApplyPaperChange(context, 1);
-  return true;
+  return ApplyPaperChange(context, 1);
 }
 
 bool TakeUserMacroPlanes(DriverContext* context) {
