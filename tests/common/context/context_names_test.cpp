@@ -88,7 +88,9 @@ TEST_F(ContextNames, TerminalServerUsesThePerUserIni) {
 TEST_F(ContextNames, LanguageOfTheHelpFile) {
   HANDLE h = Install(u"P1", {plat::spooler::StringValue(u"HelpFileName", u"X_cs.hlp")});
   DriverContext* ctx = Context(h);
-  EXPECT_EQ(LanguageIdFromHelpValue(ctx), 16);
+  WORD id = 0;
+  ASSERT_TRUE(LanguageIdFromHelpValue(ctx, &id));
+  EXPECT_EQ(id, 16);
   EXPECT_EQ(Str(LanguageCodeFromHelpValueOfPrinter(h)), u"cs");
   fc_.work().mode = 0;
   EXPECT_EQ(Str(SetContextLanguageCode(ctx)), u"cs");
