@@ -201,8 +201,7 @@ bool PrepareDevmodeForMode(DriverContext* context, std::int32_t mode) {
       return false;
     }
   }
-  ApplyPaperChange(context, 1);
-  return true;
+  return ApplyPaperChange(context, 1);
 }
 
 bool TakeUserMacroPlanes(DriverContext* context) {
@@ -343,12 +342,15 @@ std::int32_t DoGetDevmode(DriverContext* handle, std::int32_t mode, DEVMODEW* ou
     if (locked) {
       refreshed = SaveDefaultSettings(handle) == 1;
     } else {
-      SetDevmodeDefaults(handle);
-      FixDefaultsHeader(handle);
-      refreshed = PrepareDevmodeForMode(handle, mode);
-      FreeDeviceSettingsBuffers(handle);
-      // Stored settings that could not be read answer failure, no device-mode.
-      refreshed = refreshed && LoadDeviceSettingsWithBidiCache(handle) != 0;
+      // Defaults whose language could not be read answer failure, no device-mode.
+      refreshed = SetDevmodeDefaults(handle);
+      if (refreshed) {
+        FixDefaultsHeader(handle);
+        refreshed = PrepareDevmodeForMode(handle, mode);
+        FreeDeviceSettingsBuffers(handle);
+        // Stored settings that could not be read answer failure, no device-mode.
+        refreshed = refreshed && LoadDeviceSettingsWithBidiCache(handle) != 0;
+      }
     }
     refreshed = refreshed && ApplyExtraBits(handle, mode, selected);
     if (!locked && refreshed) refreshed = LoadDeviceSettingsByKind(printer, handle, 1) != 0;

@@ -211,11 +211,10 @@ void ApplyResolutionTransacts(DriverContext* context) {
   WriteFieldRawById(context, fid::wdmCtrlWorkPrompt, 0);
 }
 
-void ApplyPaperChangeForApi(DriverContext* context, int kind) {
-  if (kind == 1)
-    ApplyPaperChange(context, 1);
-  else
-    CallModuleItemHooks(context, static_cast<WORD>(kind));
+bool ApplyPaperChangeForApi(DriverContext* context, int kind) {
+  if (kind == 1) return ApplyPaperChange(context, 1);
+  CallModuleItemHooks(context, static_cast<WORD>(kind));
+  return true;
 }
 
 void SetCustomPaperFromRecord(DriverContext* context, const BYTE* record) {

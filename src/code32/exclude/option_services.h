@@ -37,7 +37,7 @@ int AllowsMarginWithFunction(DriverContext* context, DWORD itemId);
 void EnsureMarginFunction(DriverContext* context);
 void ResetMarginFields(DriverContext* context);
 void ApplyResolutionTransacts(DriverContext* context);
-void ApplyPaperChangeForApi(DriverContext* context, int kind);
+[[nodiscard]] bool ApplyPaperChangeForApi(DriverContext* context, int kind);
 // The custom paper of a status record: code at offset 4, width at 8, length at 12.
 void SetCustomPaperFromRecord(DriverContext* context, const BYTE* record);
 // State field 707 from the system: 3 Windows 98/Me, 0 Windows 95, 2 Windows 2000 and later,

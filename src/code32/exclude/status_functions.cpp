@@ -81,7 +81,7 @@ std::int32_t SetScaling(DriverContext* context, const void* record) {
   if (type == 3) Write(context, fid::kdmScaleV, At(record, 12));
   if (kind2) Write(context, fid::kdmScaleCentering, At(record, 16));
   Write(context, fid::kdmFuncSelectScale, At(record, kOnOff));
-  if (type == 2) ApplyPaperChangeForApi(context, 1);
+  if (type == 2 && !ApplyPaperChangeForApi(context, 1)) return SetApiError(context, API_INTERNAL), -1;
   return 1;
 }
 
@@ -599,7 +599,8 @@ std::int32_t GetFunctionItem(DriverContext* context, DWORD id, void* record, DWO
   const bool margin = Raw(context, fid::kdmFuncSelectMargin) != 0;
   switch (id) {
     case STI_SCALING: {
-      if (Raw(context, fid::kdmScaleType) == 2) ApplyPaperChangeForApi(context, 1);
+      if (Raw(context, fid::kdmScaleType) == 2 && !ApplyPaperChangeForApi(context, 1))
+        return SetApiError(context, API_INTERNAL), -1;
       put(4, Raw(context, fid::kdmScaleType));
       put(8, Raw(context, fid::kdmScaleH));
       put(12, Raw(context, fid::kdmScaleV));

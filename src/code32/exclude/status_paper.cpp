@@ -115,7 +115,7 @@ std::int32_t SetPaperSize(DriverContext* context, void* record) {
   } else {
     dm->dmFields = (dm->dmFields & ~static_cast<DWORD>(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;
   }
-  ApplyPaperChange(context, 1);
+  if (!ApplyPaperChange(context, 1)) return SetApiError(context, API_INTERNAL), -1;
   return 1;
 }
 
@@ -200,7 +200,7 @@ std::int32_t SetPrintSize(DriverContext* context, const void* record) {
     }
     if (kind >= 3) Write(context, fid::kdmPrintFreeSizeOrient, At(record, 16));
   }
-  ApplyPaperChange(context, 1);
+  if (!ApplyPaperChange(context, 1)) return SetApiError(context, API_INTERNAL), -1;
   return 1;
 }
 

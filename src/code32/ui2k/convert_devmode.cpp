@@ -156,7 +156,7 @@ int DriverDefaultRoad(LPCWSTR name, const CallerOutput& output, HANDLE& printer,
     RoadContext context(
         CreateContextWithFlags(printer, printer, 0, 0x1B00, 0x80000000u, records.printer, records.driver));
     if (!context) return 0;
-    SetDevmodeDefaults(context.get());
+    if (!SetDevmodeDefaults(context.get())) return 0;
     return output.Write(context->settings, context.get());
   }
   std::vector<BYTE> built(GetTotalDevmodeSize(), 0);
@@ -300,9 +300,12 @@ int UpgradeRoad(LPCWSTR name, const DEVMODEW* input, const CallerOutput& output,
     if (!InitializePrinterSettings(printer, builtDevmode, kInitCreated, records.printer, records.driver)) {
       status = 0;
     } else if (output.devmode && context->settings) {
-      SetDevmodeDefaults(context);
-      QueryPrintNotification(context, 0);
-      if (!output.Write(context->settings, context)) status = 0;
+      if (!SetDevmodeDefaults(context)) {
+        status = 0;
+      } else {
+        QueryPrintNotification(context, 0);
+        if (!output.Write(context->settings, context)) status = 0;
+      }
     }
     stampKind = 1;
   } else {

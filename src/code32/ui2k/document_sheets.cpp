@@ -390,7 +390,7 @@ bool CheckAndRepairDevmode(DriverContext* context) {
     UpgradeDevmodeIfOlder(context->settings, context);
     return true;
   }
-  SetDevmodeDefaults(context);
+  if (!SetDevmodeDefaults(context)) return false;
   FreeDeviceSettingsBuffers(context);
   return LoadDeviceSettingsWithBidiCache(context) != 0;
 }

@@ -198,7 +198,9 @@ int ApplyCommonSettings(DriverContext* context, BYTE* in) {
 
   switch (request.kind) {
     case COMMON_KIND_RESET:
-      SetDevmodeDefaults(context);
+      // Defaults that could not be made (their language could not be read) fail the merge
+      // with the read's error, the settings as they were.
+      if (!SetDevmodeDefaults(context)) return -1;
       std::memcpy(in, own, total);
       return 1;
     case COMMON_KIND_REFRESH:
@@ -206,7 +208,7 @@ int ApplyCommonSettings(DriverContext* context, BYTE* in) {
       std::memcpy(in, own, total);
       return 1;
     case COMMON_KIND_RESET_RELOAD_REFRESH:
-      SetDevmodeDefaults(context);
+      if (!SetDevmodeDefaults(context)) return -1;
       // Stored settings that could not be read are a failure of their own, never a refresh
       // the two-way library could not make: the merge fails with the read's error.
       if (!LoadDeviceSettingsByKind(context->hPrinter, context, 2)) return -1;

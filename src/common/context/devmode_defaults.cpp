@@ -1,6 +1,7 @@
 #include "context/devmode_defaults.h"
 
 #include <cstring>
+#include <optional>
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
@@ -184,7 +185,8 @@ void DefaultEachField(DriverContext* context, bool* pure) {
   }
 }
 
-void DefaultAllFieldsOf(DriverContext* context, bool freshBuffer) {
+// helpLanguage: the language of the printer's help-file value, read before anything changed.
+void DefaultAllFieldsOf(DriverContext* context, bool freshBuffer, WORD helpLanguage) {
   if (!context || !context->settings || !context->fields.records) return;
   WritePrivateHeader(context->settings, ProductOf(context));
   HalveNameFieldSizesOnWin9x(context);
@@ -195,7 +197,7 @@ void DefaultAllFieldsOf(DriverContext* context, bool freshBuffer) {
     DefaultEachField(context, &ignored);
   }
   // The settings API takes the language of the printer's help-file value.
-  SetLanguageFields(context, IsSettingsApiBuild() ? LanguageIdFromHelpValue(context) : GetLanguageIdFromDriverHelp(context));
+  SetLanguageFields(context, IsSettingsApiBuild() ? helpLanguage : GetLanguageIdFromDriverHelp(context));
   WCHAR face[32] = {};
   GetDefaultFontName(context, face);
   StoreText(context, fid::kdmHFFontName, face);
@@ -205,19 +207,41 @@ void DefaultAllFieldsOf(DriverContext* context, bool freshBuffer) {
   SetFieldToAnsiCharset(context, fid::kdmCharSet);
 }
 
-void SetDevmodeDefaultsOf(DriverContext* context, bool freshBuffer) {
-  if (!context || !context->settings) return;
-  DefaultAllFieldsOf(context, freshBuffer);
+// The language of the printer's help-file value in *id: the default language for a context
+// without a printer (it has no printer data). False, with the read's error, when the value
+// could not be read.
+[[nodiscard]] bool ReadHelpLanguage(DriverContext* context, WORD* id) {
+  if (!context || !context->hPrinter) {
+    *id = LanguageIdFromFileName(nullptr);
+    return true;
+  }
+  return LanguageIdFromHelpValue(context, id);
+}
+
+// The language ids decide which language sections of the INIs are written later (the profile
+// list among them): a help-file value that could not be read fails the defaults before any
+// field changed, never a default language in its place.
+[[nodiscard]] bool SetDevmodeDefaultsOf(DriverContext* context, bool freshBuffer) {
+  if (!context || !context->settings) return true;
+  WORD helpLanguage = 0;
+  if (!ReadHelpLanguage(context, &helpLanguage)) return false;
+  DefaultAllFieldsOf(context, freshBuffer, helpLanguage);
   SetDriverVersionField(context);
   KeepOrDefaultPublicFields(context);
   FinishDefaults(context->settings, context);
   SetEnvironmentStateBytes(context);
-  SetLanguageFields(context, LanguageIdFromHelpValue(context));
+  SetLanguageFields(context, helpLanguage);
+  return true;
 }
 
 }  // namespace
 
-void DefaultAllFields(DriverContext* context) { DefaultAllFieldsOf(context, false); }
+bool DefaultAllFields(DriverContext* context) {
+  WORD helpLanguage = 0;
+  if (IsSettingsApiBuild() && !ReadHelpLanguage(context, &helpLanguage)) return false;
+  DefaultAllFieldsOf(context, false, helpLanguage);
+  return true;
+}
 
 void SetDriverVersionField(DriverContext* context) {
   if (!context) return;
@@ -335,7 +359,7 @@ void SetEnvironmentStateBytes(DriverContext* context) {
   SetStateByte(context, 719, 0);
 }
 
-void SetDevmodeDefaults(DriverContext* context) { SetDevmodeDefaultsOf(context, false); }
+bool SetDevmodeDefaults(DriverContext* context) { return SetDevmodeDefaultsOf(context, false); }
 
 void DefaultAreaThreeFields(DriverContext* context) {
   if (!context || !context->fields.records) return;
@@ -386,8 +410,9 @@ namespace {
 enum class Written { DevmodePart, Whole };
 
 // Builds the default device-mode into a zero-filled buffer of GetSettingsBufferSize bytes,
-// the context's buffer pointer set to it meanwhile.
-Written BuildDefaultDevmodeInto(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo, DWORD refresh,
+// the context's buffer pointer set to it meanwhile. Nothing, with the read's error, when the
+// defaults could not be made (a help-file value that could not be read).
+std::optional<Written> BuildDefaultDevmodeInto(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo, DWORD refresh,
                                 BYTE* buffer, DWORD size) {
   struct Swap {
     DriverContext* context;
@@ -415,7 +440,7 @@ Written BuildDefaultDevmodeInto(DriverContext* context, WORD mode, const PRINTER
   } else {
     // The buffer is new and zero-filled: the per-field defaults may come from what an
     // earlier build of this context kept.
-    SetDevmodeDefaultsOf(context, true);
+    if (!SetDevmodeDefaultsOf(context, true)) return std::nullopt;  // the build is not kept
     AdoptPrinterDevmode(context);
     keep.Finish(true);
   }
@@ -430,7 +455,12 @@ BYTE* BuildDefaultDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_
   const DWORD size = GetSettingsBufferSize();
   auto* buffer = static_cast<BYTE*>(AllocMem(size));
   if (!buffer) return nullptr;
-  BuildDefaultDevmodeInto(context, mode, printerInfo, refresh, buffer, size);
+  if (!BuildDefaultDevmodeInto(context, mode, printerInfo, refresh, buffer, size)) {
+    const DWORD error = GetLastError();
+    FreeMem(buffer);
+    SetLastError(error);
+    return nullptr;
+  }
   return buffer;
 }
 
@@ -439,9 +469,15 @@ BOOL RebuildDevmodePart(DriverContext* context, WORD mode, const PRINTER_INFO_2W
   const DWORD size = GetSettingsBufferSize();
   const DWORD part = GetTotalDevmodeSize();
   if (BYTE* buffer = BorrowBuildBuffer(context, size)) {
-    const Written written = BuildDefaultDevmodeInto(context, mode, printerInfo, 1, buffer, size);
+    const std::optional<Written> written = BuildDefaultDevmodeInto(context, mode, printerInfo, 1, buffer, size);
+    if (!written) {
+      const DWORD error = GetLastError();
+      ReturnBuildBuffer(context, size);
+      SetLastError(error);
+      return FALSE;
+    }
     std::memcpy(context->settings, buffer, part);
-    ReturnBuildBuffer(context, written == Written::DevmodePart ? part : size);
+    ReturnBuildBuffer(context, *written == Written::DevmodePart ? part : size);
     return TRUE;
   }
   BYTE* fresh = BuildDefaultDevmode(context, mode, printerInfo, 1);

@@ -9,7 +9,8 @@ struct DriverContext;
 struct SettingField;
 
 // A new zero-filled settings buffer of GetSettingsBufferSize bytes that the caller owns,
-// or null (null context, no memory). mode is the creation mode (0-3); refresh is 0 while
+// or null (null context, no memory, or, with its error, a help-file value that could not
+// be read). mode is the creation mode (0-3); refresh is 0 while
 // the context is created and 1 when a cached context is refreshed. The context's own
 // buffer pointer is the same afterwards.
 BYTE* BuildDefaultDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo, DWORD refresh);
@@ -20,11 +21,13 @@ BYTE* BuildDefaultDevmode(DriverContext* context, WORD mode, const PRINTER_INFO_
 [[nodiscard]] BOOL RebuildDevmodePart(DriverContext* context, WORD mode, const PRINTER_INFO_2W* printerInfo);
 
 // Rebuilds the context's settings buffer in place from the defaults. The device name
-// (dmDeviceName) is kept.
-void SetDevmodeDefaults(DriverContext* context);
+// (dmDeviceName) is kept. False, with the read's error, when the printer's help-file value
+// (the language ids) could not be read: the settings are as they were.
+[[nodiscard]] bool SetDevmodeDefaults(DriverContext* context);
 
-// The steps of SetDevmodeDefaults.
-void DefaultAllFields(DriverContext* context);
+// The steps of SetDevmodeDefaults. DefaultAllFields fails as SetDevmodeDefaults does when
+// the settings API's help-file language could not be read (nothing changed).
+[[nodiscard]] bool DefaultAllFields(DriverContext* context);
 void SetDriverVersionField(DriverContext* context);
 void KeepOrDefaultPublicFields(DriverContext* context);
 void FinishDefaults(BYTE* devmode, DriverContext* context);

@@ -98,16 +98,26 @@ FreeSizeReadFailures FreeSizeReadFailuresSoFar() { return {t_failedReads, t_last
 
 bool ReadFreeSize(DriverContext* context, int n) {
   if (!context || !context->work || !IsEntry(n)) return true;
+  SetLastError(ERROR_SUCCESS);
+  const WCHAR* ini = UserIni(context);
+  // A context always has a per-printer INI path: a path that could not be made (no memory for
+  // the printer's information or its folder) is no proof that the entry is not stored.
+  if (!ini || !ini[0]) {
+    DWORD error = GetLastError();
+    if (!error) error = ERROR_PATH_NOT_FOUND;
+    ++t_failedReads;
+    t_lastReadError = error;
+    SetLastError(error);
+    return false;
+  }
   ClearFields(context, fid::wdmFreeSizeName);
   WCHAR section[kListSectionChars];
   MakeFreeSizeSection(section, n, context);
-  const WCHAR* ini = UserIni(context);
   // An entry that is not stored (no section, no key, no INI yet) reads as empty; an INI that
   // is there but cannot be read (no memory, a read that fails) fails the read.
   // A look at the INI that fails is no proof that it is not there: the read fails then too,
   // with the load's own error.
-  if (!LoadListSection(context, ini, section, SFT_FREESIZE) && ini && ini[0] &&
-      GetSettingsFileStatus(context) == SFS_UNREADABLE) {
+  if (!LoadListSection(context, ini, section, SFT_FREESIZE) && GetSettingsFileStatus(context) == SFS_UNREADABLE) {
     DWORD error = GetLastError();
     DWORD attributes = 0;
     if (LookAtFile(ini, &attributes) != ReadAnswer::kNotThere) {

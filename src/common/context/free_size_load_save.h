@@ -14,8 +14,10 @@ struct FreeSizeReadFailures {
 FreeSizeReadFailures FreeSizeReadFailuresSoFar();
 
 // Fields 915-919 cleared, then entry n of the per-printer INI loaded into them and copied
-// into entry n's list fields. An index outside 0-9 changes nothing. False, with the error,
-// when the entry could not be read (an entry that is not stored reads as empty and true).
+// into entry n's list fields. An index outside 0-9 changes nothing. False, with the error
+// (counted in FreeSizeReadFailuresSoFar), when the entry could not be read, or the INI's path
+// could not be made (the fields then not cleared); an entry that is not stored reads as empty
+// and true.
 [[nodiscard]] bool ReadFreeSize(DriverContext* context, int n);
 // Fields 920-924 cleared, then entry n's name, width, length, tray and orientation loaded
 // into them. False, with the error (counted in FreeSizeReadFailuresSoFar), when a key of the

@@ -1,6 +1,7 @@
 #include "context/rule_apply.h"
 
 #include "base/deliverable.h"
+#include "base/dropped_answer.h"
 #include "base/driver_context.h"
 #include "base/page_records.h"
 #include "context/units.h"
@@ -22,14 +23,13 @@ constexpr WORD kTargetPage = 1;
 
 }  // namespace
 
-void ResetStateByType(DriverContext* context, WORD number) {
-  if (!context) return;
+bool ResetStateByType(DriverContext* context, WORD number) {
+  if (!context) return true;
   switch (number) {
     case 1:
     case 3:
     case 4:
-      ApplyPaperChange(context, number);
-      break;
+      return ApplyPaperChange(context, number);
     case 2:
       SetChangeFlags(context, 0x10000000u);
       break;
@@ -37,6 +37,7 @@ void ResetStateByType(DriverContext* context, WORD number) {
       CallModuleItemHooks(context, number);
       break;
   }
+  return true;
 }
 
 WORD ApplyTransacts(ImageRef transactList, DriverContext* context) {
@@ -62,7 +63,10 @@ WORD ApplyTransacts(ImageRef transactList, DriverContext* context) {
       // Only the printer interface DLL runs a built-in function from a rule; the rendering
       // DLL and the settings API store the number.
       if (target == fid::wdmBuiltInFunc && CurrentDeliverable() == Deliverable::Interface)
-        ResetStateByType(context, static_cast<WORD>(value));
+        DropAnswer(ResetStateByType(context, static_cast<WORD>(value)),
+                   "a free size that could not be read leaves the settings as they were and is counted with the "
+                   "failed free-size reads, which the page code running a change's transacts (OpenFollowUpPage) "
+                   "judges and says; the rule list itself answers only a page id");
       else SetFieldValueOrStringById(context, target, value);
     }
   }

@@ -22,5 +22,6 @@ WORD RunAlertActionForControl(ImageRef option, ImageRef alert, WORD answer, Driv
 
 // The built-in function a rule action asks for through wdmBuiltInFunc: 1, 3 and 4 the
 // paper change of that kind, 2 change flag 0x10000000, any other number offered to the
-// extension modules' item hooks. A null context does nothing.
-void ResetStateByType(DriverContext* context, WORD number);
+// extension modules' item hooks. A null context does nothing. False, with the read's error,
+// when the paper change could not read its free size (the settings are as they were).
+[[nodiscard]] bool ResetStateByType(DriverContext* context, WORD number);

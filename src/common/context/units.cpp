@@ -1,6 +1,7 @@
 #include "context/units.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "base/driver_context.h"
 #include "base/dropped_answer.h"
@@ -32,6 +33,7 @@
 #include "stored/module_services.h"
 #include "stored/paths_and_names.h"
 #include "stored/user_units.h"
+#include "win/errors.h"
 #include "win/kernel.h"
 #include "win/loader.h"
 
@@ -140,8 +142,8 @@ int ScaleRatio(int a, int b, int c) {
   return Truncate(static_cast<long long>(a) * b / c);
 }
 
-void ApplyPaperChange(DriverContext* context, int kind) {
-  if (!context) return;
+bool ApplyPaperChange(DriverContext* context, int kind) {
+  if (!context) return true;
   if (kind == 1) {
     BYTE* devmode = GetContextDevmode(context);
     DerivePaperGeometry(ReadFieldRawById(context, fid::dmPaperSize), fid::dmPaperSize, context, devmode);
@@ -163,15 +165,28 @@ void ApplyPaperChange(DriverContext* context, int kind) {
       WriteFieldRawById(context, fid::kdmScaleH, 100);
       WriteFieldRawById(context, fid::kdmScaleV, 100);
     }
-    return;
+    return true;
   }
   const WORD id = kind == 3 ? fid::dmPaperSize : kind == 4 ? fid::kdmOutPaperSize : 0;
-  if (!id) return;
+  if (!id) return true;
   const int paper = static_cast<std::int16_t>(ReadFieldRawById(context, id));
-  if (paper >= 384 && paper <= 393)
-    DropAnswer(ReadFreeSize(context, paper - 384),
-               "a free size that could not be read is counted with the failed reads, which every save of the "
-               "settings judges before it stores; the rule engine that changes the paper has no failure road");
+  if (paper < 384 || paper > 393) return true;
+  // The read starts by clearing fields 915-919: an entry that could not be read puts the
+  // settings back as they were, never the cleared or half-loaded fields.
+  const DWORD size = GetSettingsBufferSize();
+  auto* kept = static_cast<BYTE*>(AllocMem(size));
+  if (!kept) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  std::memcpy(kept, context->settings, size);
+  const bool read = ReadFreeSize(context, paper - 384);
+  const DWORD error = GetLastError();
+  if (!read) std::memcpy(context->settings, kept, size);
+  FreeMem(kept);
+  if (read) return true;
+  SetLastError(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT);
+  return false;
 }
 
 DWORD GetAuthenticationFlags(DriverContext* context, DWORD which) {

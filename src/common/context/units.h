@@ -20,8 +20,11 @@ void GetControlUnitRange(DriverContext* context, ControlRecord* control, int* mi
 // a * b / c, or -1 when c is 0.
 int ScaleRatio(int a, int b, int c);
 
-// Paper.
-void ApplyPaperChange(DriverContext* context, int kind);
+// Paper. Kind 1 re-derives the paper geometry and the scale and always succeeds; kinds 3
+// and 4 load the free size that dmPaperSize or kdmOutPaperSize names into fields 915-919.
+// False, with the read's error, when that entry could not be read: the settings are as they
+// were.
+[[nodiscard]] bool ApplyPaperChange(DriverContext* context, int kind);
 
 // Authentication and character sets.
 DWORD GetAuthenticationFlags(DriverContext* context, DWORD which);

@@ -1,5 +1,4 @@
 #include "fields/languages.h"
-#include "base/dropped_answer.h"
 
 #include "base/deliverable.h"
 #include "base/driver_context.h"
@@ -124,11 +123,7 @@ const WCHAR* LanguageCodeFromDriverHelp(DriverContext* context) {
   return GetLanguageCodeById(GetLanguageIdFromDriverHelp(context));
 }
 
-namespace {
-
-// The language of the printer's "HelpFileName" value in *id (the default without a value);
-// false, with the read's error, when the value could not be read.
-[[nodiscard]] bool ReadHelpValueLanguage(DriverContext* context, WORD* id) {
+bool LanguageIdFromHelpValue(DriverContext* context, WORD* id) {
   *id = kDefaultLanguageId;
   if (!context || !context->work) return true;
   WCHAR* text = context->work->scratchText;
@@ -142,18 +137,11 @@ namespace {
   return true;
 }
 
-}  // namespace
-
-WORD LanguageIdFromHelpValue(DriverContext* context) {
+bool LanguageCodeFromHelpValue(DriverContext* context, const WCHAR** code) {
   WORD id = kDefaultLanguageId;
-  DropAnswer(ReadHelpValueLanguage(context, &id),
-             "the help file's language is only the default of the language field: a value that could not be read "
-             "leaves the default language, which the person can change");
-  return id;
-}
-
-const WCHAR* LanguageCodeFromHelpValue(DriverContext* context) {
-  return GetLanguageCodeById(LanguageIdFromHelpValue(context));
+  if (!LanguageIdFromHelpValue(context, &id)) return false;
+  *code = GetLanguageCodeById(id);
+  return true;
 }
 
 const WCHAR* LanguageCodeFromHelpValueOfPrinter(HANDLE printer) {
@@ -183,7 +171,7 @@ const WCHAR* SetContextLanguageCode(DriverContext* context) {
     // A value that could not be read is not a printer without one: its language names the
     // lists the context reads and writes.
     WORD id = kDefaultLanguageId;
-    if (!ReadHelpValueLanguage(context, &id)) return nullptr;
+    if (!LanguageIdFromHelpValue(context, &id)) return nullptr;
     code = GetLanguageCodeById(id);
   }
   lstrcpynW(context->work->languageCode, code, 32);

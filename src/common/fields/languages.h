@@ -35,8 +35,11 @@ const WCHAR* LanguageCodeFromFileName(const WCHAR* path);
 
 WORD GetLanguageIdFromDriverHelp(DriverContext* context);
 const WCHAR* LanguageCodeFromDriverHelp(DriverContext* context);
-WORD LanguageIdFromHelpValue(DriverContext* context);
-const WCHAR* LanguageCodeFromHelpValue(DriverContext* context);
+// The language of the printer's "HelpFileName" value in *id, or its code in *code: id 1 and
+// "us" without a value. False, with the read's error, when the value could not be read
+// (*code then unchanged; no language is chosen).
+[[nodiscard]] bool LanguageIdFromHelpValue(DriverContext* context, WORD* id);
+[[nodiscard]] bool LanguageCodeFromHelpValue(DriverContext* context, const WCHAR** code);
 const WCHAR* LanguageCodeFromHelpValueOfPrinter(HANDLE printer);
 
 const WCHAR* GetLanguageCodeOfSetting(DriverContext* context);

@@ -10,20 +10,19 @@
 #include "modules/judge_hook_dispatch.h"
 #include "stored/user_units.h"
 
-void RunSettingsApiBuiltIn(DriverContext* context, WORD number) {
-  if (!context) return;
-  if (number == 1) {
-    ApplyPaperChange(context, 1);
-    return;
-  }
+bool RunSettingsApiBuiltIn(DriverContext* context, WORD number) {
+  if (!context) return true;
+  if (number == 1) return ApplyPaperChange(context, 1);
   CallModuleItemHooks(context, number);
+  return true;
 }
 
-void RunBuiltInFunction(DriverContext* context, WORD number) {
-  if (!context) return;
+bool RunBuiltInFunction(DriverContext* context, WORD number) {
+  if (!context) return true;
   switch (CurrentDeliverable()) {
-    case Deliverable::Interface: ResetStateByType(context, number); return;
-    case Deliverable::SettingsApi: RunSettingsApiBuiltIn(context, number); return;
-    case Deliverable::Rendering: CallModuleItemHooks(context, number); return;
+    case Deliverable::Interface: return ResetStateByType(context, number);
+    case Deliverable::SettingsApi: return RunSettingsApiBuiltIn(context, number);
+    case Deliverable::Rendering: CallModuleItemHooks(context, number); return true;
   }
+  return true;
 }

@@ -9,7 +9,9 @@
 struct DriverContext;
 
 // The settings API's runner: number 1 is the paper change of kind 1; every other number,
-// 2, 3 and 4 included, is offered to the modules' built-in function hooks.
-void RunSettingsApiBuiltIn(DriverContext* context, WORD number);
-// The runner of the current deliverable.
-void RunBuiltInFunction(DriverContext* context, WORD number);
+// 2, 3 and 4 included, is offered to the modules' built-in function hooks. False, with the
+// error, when the paper change failed.
+[[nodiscard]] bool RunSettingsApiBuiltIn(DriverContext* context, WORD number);
+// The runner of the current deliverable; false, with the error, when its paper change failed
+// (the settings are as they were).
+[[nodiscard]] bool RunBuiltInFunction(DriverContext* context, WORD number);

@@ -297,8 +297,12 @@ std::int32_t CustomPaperModuleEvent(DriverContext* context, DWORD event, void* b
       if (!b || !b->page || b->page->pageId != kFreeSizePage || !b->confirmed) return 1;
       LoadFreeSizeFeatures(context);
       const WORD control = b->control ? b->control->controlId : 0;
-      if (control == kPaperSizeCombo) ApplyPaperChange(context, 3);
-      else if (control == kPresetPrintSizeCombo || control == kPrintSizeCombo) ApplyPaperChange(context, 4);
+      const int kind = control == kPaperSizeCombo ? 3
+                       : control == kPresetPrintSizeCombo || control == kPrintSizeCombo ? 4
+                                                                                          : 0;
+      // A free size that could not be read leaves the settings as they were: the person is
+      // told.
+      if (kind && !ApplyPaperChange(context, kind)) ShowModuleStoreFailure(context, GetLastError(), nullptr);
       return 1;
     }
     case MODEV_INCH_DISPLAY: {

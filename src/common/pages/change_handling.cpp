@@ -4,9 +4,11 @@
 #include "base/driver_context.h"
 #include "base/dropped_answer.h"
 #include "base/printer_paths.h"
+#include "base/system_error_text.h"
 #include "base/ui_string_completion.h"
 #include "context/control_ids.h"
 #include "context/custom_function_fields.h"
+#include "context/free_size_load_save.h"
 #include "context/module_events.h"
 #include "context/module_loading.h"
 #include "context/page_flags.h"
@@ -40,6 +42,7 @@
 #include "stored/show_page_modes.h"
 #include "stored/ui_strings.h"
 #include "win/controls.h"
+#include "win/errors.h"
 #include "win/msgbox.h"
 #include "win/prsht.h"
 
@@ -200,8 +203,17 @@ int OpenFollowUpPage(DriverContext* context, PageRecord* page, ImageRef option, 
   if (sheet.followUpGuard && sheet.followUpOption == option.Bytes()) return 0;
   FollowUpEventBlock block{page, option.Bytes(), FindControlOfOption(context, page, option), 0};
   NotifyModules(context, MODEV_FOLLOW_UP_PAGE, &block);
+  // A free size the change's rules or its after-change function could not read leaves the
+  // settings as they were: the person is told, and no page opens on it.
+  const unsigned long failedReads = FreeSizeReadFailuresSoFar().count;
   const WORD pageId = ApplyOptionTransacts(option, context);
-  ResetStateByType(context, afterChange);
+  DWORD error = ResetStateByType(context, afterChange) ? ERROR_SUCCESS : GetLastError();
+  const FreeSizeReadFailures failed = FreeSizeReadFailuresSoFar();
+  if (error == ERROR_SUCCESS && failed.count != failedReads) error = failed.lastError;
+  if (error != ERROR_SUCCESS || failed.count != failedReads) {
+    ShowSystemErrorText(context, error != ERROR_SUCCESS ? error : ERROR_READ_FAULT, page ? page->window : nullptr);
+    return 0;
+  }
   if (pageId == 0 || !page) return 0;
   sheet.followUpGuard = 1;
   sheet.followUpOption = option.Bytes();

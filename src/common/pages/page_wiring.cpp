@@ -261,7 +261,10 @@ int RunPageClosingCheck(DriverContext* context, PageRecord* page, ControlRecord*
         // The modules select the new size for the choice that opened the page.
         FollowUpEventBlock confirmed{page, closingOption.Bytes(), sheet.freeSizeOpener, 1};
         NotifyModules(context, MODEV_FOLLOW_UP_PAGE, &confirmed);
-        ResetStateByType(context, 1);
+        if (!ResetStateByType(context, 1)) {
+          EndPageOnFailure(context, nullptr, GetLastError());
+          return 0;
+        }
         ReinitPaperSizeChoices(context);
       } else {
         ClearChangeFlags(context, kFreeSizesLoadedFlag);

@@ -373,10 +373,11 @@ void OpenMaintenance(DriverContext* context, PageRecord* page, ControlRecord* bu
 // (paper size and copies among them) would otherwise stay as the person last set it under
 // the first preset's name. The printer-side and work settings stay as they are, and so do
 // the locale and the quality the resolution gives, which the driver's defaults do not hold.
-void RestoreDefaults(DriverContext* context) {
+// False, with the read's error, when the defaults could not be made: nothing changed.
+[[nodiscard]] bool RestoreDefaults(DriverContext* context) {
   if (context->settings && context->fields.records) {
     std::vector<BYTE> kept(context->settings, context->settings + GetSettingsBufferSize());
-    SetDevmodeDefaults(context);
+    if (!SetDevmodeDefaults(context)) return false;
     SetLocaleDefaults(context);
     for (int i = 0; i < context->fields.count; ++i) {
       const SettingField* f = &context->fields.records[i];
@@ -389,6 +390,7 @@ void RestoreDefaults(DriverContext* context) {
   }
   SelectPreset(context, 0);
   UpdateQualityFromResolution(ReadFieldRawById(context, fid::kdmDstResolutionW), context);
+  return true;
 }
 
 // The change button: the edit page opens on the current preset; a preset the edit page
@@ -511,7 +513,12 @@ std::int32_t PresetPageMessage(DriverContext* context, PageRecord* page, Control
   switch (id) {
     case kPresetDefaultButton:
       // The page engine's refresh follows (see OpenMaintenance).
-      RestoreDefaults(context);
+      // Defaults that could not be made are said; the document's settings are as they were.
+      if (!RestoreDefaults(context)) {
+        const DWORD error = GetLastError();
+        ShowSystemErrorText(context, error ? error : ERROR_READ_FAULT, page->window);
+        return 1;
+      }
       ReinitPresetNameControls(context, page);
       return 1;
     case kPresetChangeButton: ChangePreset(context, page); return 1;

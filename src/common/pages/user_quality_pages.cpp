@@ -349,7 +349,11 @@ std::int32_t QualityPageMessage(DriverContext* context, PageRecord* page, Contro
       context->work->sheet.sheetResult = 0;
       DispatchControlCommand(context, page, control, wParam, lParam);
       if (context->work->sheet.sheetResult != 1) return 1;
-      ResetStateByType(context, 1);
+      if (!ResetStateByType(context, 1)) {
+        const DWORD error = GetLastError();
+        ShowSystemErrorText(context, error != ERROR_SUCCESS ? error : ERROR_READ_FAULT, page->window);
+        return 1;
+      }
       const DWORD type = GetFieldValueById(context, fid::wdmUserSetType);
       if (type >= kFirstSetTypeOption && type < kFirstSetTypeOption + kEntries) {
         if (ControlRecord* entries = FindControlById(context, page, kUserQualityList))

@@ -88,7 +88,9 @@ TEST_F(ContextNames, TerminalServerUsesThePerUserIni) {
 TEST_F(ContextNames, LanguageOfTheHelpFile) {
   HANDLE h = Install(u"P1", {plat::spooler::StringValue(u"HelpFileName", u"X_cs.hlp")});
   DriverContext* ctx = Context(h);
-  EXPECT_EQ(LanguageIdFromHelpValue(ctx), 16);
+  WORD id = 0;
+  ASSERT_TRUE(LanguageIdFromHelpValue(ctx, &id));
+  EXPECT_EQ(id, 16);
   EXPECT_EQ(Str(LanguageCodeFromHelpValueOfPrinter(h)), u"cs");
   fc_.work().mode = 0;
   EXPECT_EQ(Str(SetContextLanguageCode(ctx)), u"cs");
@@ -172,7 +174,7 @@ TEST_F(ContextNames, PaperChangeWritesTheScales) {
   DriverContext* ctx = Context(nullptr);
   WriteFieldRawById(ctx, 46, 1024);
   WriteFieldRawById(ctx, 89, 50);
-  ApplyPaperChange(ctx, 1);
+  EXPECT_TRUE(ApplyPaperChange(ctx, 1));
   EXPECT_EQ(ReadFieldRawById(ctx, 89), 100u);  // source paper, no scaling: 100
   EXPECT_EQ(ReadFieldRawById(ctx, 90), 100u);
   WriteFieldRawById(ctx, 46, 1026);
@@ -180,10 +182,10 @@ TEST_F(ContextNames, PaperChangeWritesTheScales) {
   WriteFieldRawById(ctx, 40, 14030);
   WriteFieldRawById(ctx, 48, 14030);
   WriteFieldRawById(ctx, 47, 19843);
-  ApplyPaperChange(ctx, 1);
+  EXPECT_TRUE(ApplyPaperChange(ctx, 1));
   EXPECT_EQ(ReadFieldRawById(ctx, 89), 141u);  // min(14030 / 9920, 19843 / 14030) in %
   EXPECT_EQ(ReadFieldRawById(ctx, 90), 141u);
-  ApplyPaperChange(nullptr, 1);
+  EXPECT_TRUE(ApplyPaperChange(nullptr, 1));
 }
 
 TEST_F(ContextNames, RightsAreReappliedToTheRootAndItsFiles) {

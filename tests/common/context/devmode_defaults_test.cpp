@@ -149,12 +149,12 @@ TEST_F(PublicDefaults, WithoutOptionsEverythingComesFromTheProduct) {
 TEST(ModelDefaults, PresetNumberIsTheModelValueLessTheBase) {
   ModelContext m(PickOne("KPD_IDC_PRESET_ICONLIST", {"KDMPRESETNO_0", "KDMPRESETNO_2"}, "KDMPRESETNO_2"));
   WriteAreaOffsets(m.settings());
-  DefaultAllFields(m.ctx());
+  ASSERT_TRUE(DefaultAllFields(m.ctx()));
   EXPECT_EQ(m.Raw(kPresetNo), 2u);
   // Without an option the preset is 0 (not 0 less the base).
   ModelContext none;
   none.SetRaw(kPresetNo, 9);
-  DefaultAllFields(none.ctx());
+  ASSERT_TRUE(DefaultAllFields(none.ctx()));
   EXPECT_EQ(none.Raw(kPresetNo), 0u);
 }
 
@@ -325,6 +325,39 @@ TEST_F(SamplePrinter, LanguageComesFromTheHelpFileValueOnly) {
   ReleaseContext(c, CTXR_DESTROY);
 }
 
+// The language ids name the INI sections written later: a help-file value that could not be
+// read fails the defaults with nothing changed, never the default language in its place.
+TEST_F(SamplePrinter, DefaultsWhoseHelpValueCannotBeReadChangeNothing) {
+  PrinterSpec spec = PrinterSpec::OwnDriver(u"KOVA Sample Defaults", kSampleData);
+  spec.data = {plat::spooler::StringValue(u"HelpFileName", u"X_cs.hlp")};
+  DriverContext* c = Create(InstallPrinter(u"Sample Czech Help", std::move(spec)));
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(ReadFieldRawById(c, fid::kdmLanguageID), 16u);
+  // The read fails through a printer handle that no longer answers (one of the printer's,
+  // closed).
+  HANDLE closed = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<WCHAR*>(u"Sample Czech Help"), &closed, nullptr));
+  ASSERT_TRUE(ClosePrinter(closed));
+  WriteFieldRawById(c, kCopies, 42);
+  const std::vector<BYTE> before(c->settings, c->settings + GetSettingsBufferSize());
+  HANDLE own = c->hPrinter;
+  c->hPrinter = closed;
+  SetLastError(ERROR_SUCCESS);
+  const bool done = SetDevmodeDefaults(c);
+  const DWORD error = GetLastError();
+  c->hPrinter = own;
+  EXPECT_FALSE(done);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_TRUE(std::vector<BYTE>(c->settings, c->settings + GetSettingsBufferSize()) == before)
+      << "the settings changed under a failed read";
+  // With the handle back the defaults are made, in the help file's language.
+  ASSERT_TRUE(SetDevmodeDefaults(c));
+  EXPECT_EQ(ReadFieldRawById(c, fid::kdmLanguageID), 16u);
+  EXPECT_EQ(ReadFieldRawById(c, fid::kdmDspLanguageID), 16u);
+  EXPECT_EQ(PublicOf(c->settings).dmCopies, 1);
+  ReleaseContext(c, CTXR_DESTROY);
+}
+
 TEST_F(SamplePrinter, StoredDeviceModeByCreationMode) {
   // A device-mode of this product with a few values changed, stored as the printer's.
   HANDLE first = InstallSample(u"Sample Stored");
@@ -432,7 +465,7 @@ TEST_F(SamplePrinter, InPlaceResetKeepsTheDeviceName) {
   ASSERT_NE(c, nullptr);
   std::memcpy(c->settings, u"Sample Reset", 26);
   WriteFieldRawById(c, kCopies, 42);
-  SetDevmodeDefaults(c);
+  ASSERT_TRUE(SetDevmodeDefaults(c));
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(c->settings)), u"Sample Reset");
   EXPECT_EQ(PublicOf(c->settings).dmCopies, 1);
   ReleaseContext(c, CTXR_DESTROY);

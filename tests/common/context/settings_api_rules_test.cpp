@@ -126,7 +126,7 @@ TEST_F(SettingsApiSelections, DefaultsKeepLockedFieldsInTheSettingsApiOnly) {
     mc.SetRaw(fid::kdmMediaType, 3);
     mc.SetRaw(fid::kdmLock000InfoBitTray, 1);  // the tray is locked, the media is not
     SetDeliverable(c.deliverable);
-    DefaultAllFields(mc.ctx());
+    ASSERT_TRUE(DefaultAllFields(mc.ctx()));
     EXPECT_EQ(mc.Raw(fid::dmDefaultSource), c.trayAfter) << static_cast<int>(c.deliverable);
     EXPECT_EQ(mc.Raw(fid::kdmMediaType), c.mediaAfter) << static_cast<int>(c.deliverable);
   }
@@ -146,7 +146,7 @@ TEST_F(SettingsApiSelections, NameFieldsHoldHalfTheirSizeInTheSettingsApiOnWindo
     if (c.win9x) UseWindows9x();
     SetDeliverable(c.deliverable);
     for (int pass = 0; pass < 2; ++pass) {  // a second reset halves nothing more
-      DefaultAllFields(mc.ctx());
+      ASSERT_TRUE(DefaultAllFields(mc.ctx()));
       for (WORD id : {fid::dmDeviceName, fid::dmFormName})
         EXPECT_EQ(FieldSizeOf(mc.field(id)->type), c.expected)
             << id << " deliverable " << static_cast<int>(c.deliverable) << " 9x " << c.win9x << " pass " << pass;

@@ -8,6 +8,7 @@
 #include "context/default_settings_save.h"
 #include "context/free_size_load_save.h"
 #include "context/settings_load_save.h"
+#include "context/units.h"
 #include "context/stamp_apply.h"
 #include "context_fixture.h"
 #include "field_ids.h"
@@ -328,6 +329,51 @@ TEST_F(StampAndFreeSizeLists, FreeSizeEntryHoldsExactlyItsFiveKeys) {
   EXPECT_EQ(ReadFieldRawById(ctx_, fid::wdmSrcFreeSizeWidth), 5000u);
   EXPECT_EQ(ReadFieldRawById(ctx_, fid::wdmSrcFreeSizeLength), 6000u);
   EXPECT_EQ(ReadFieldRawById(ctx_, fid::wdmSrcFreeSizeTray), 2u);
+}
+
+TEST_F(StampAndFreeSizeLists, APaperChangeWhoseFreeSizeCannotBeReadKeepsTheSettings) {
+  SetFreeSizeFields(u"Card", 5000, 6000, 2, 1);
+  ASSERT_TRUE(WriteFreeSizeSection(ctx_, 3));
+  // Kind 3 loads the entry dmPaperSize names, kind 4 the one kdmOutPaperSize names.
+  const struct {
+    int kind;
+    WORD paperField;
+  } cases[] = {{3, fid::dmPaperSize}, {4, fid::kdmOutPaperSize}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    WriteFieldRawById(ctx_, c.paperField, 387);  // free size entry 3
+    SetFreeSizeFields(u"Edited", 77, 88, 3, 2);
+    long total = 0;
+    {
+      FailPlatformAllocation counting(0);
+      ASSERT_TRUE(ApplyPaperChange(ctx_, c.kind));
+      total = counting.Counted();
+    }
+    ASSERT_EQ(ReadFieldRawById(ctx_, fid::wdmFreeSizeWidth), 5000u);
+    int failed = 0;
+    for (long k : AllocationsToFail(total, 4, 20)) {
+      SCOPED_TRACE(k);
+      SetFreeSizeFields(u"Edited", 77, 88, 3, 2);
+      const std::vector<BYTE> before = Settings(ctx_);
+      bool changed = false;
+      DWORD error = ERROR_SUCCESS;
+      {
+        FailPlatformAllocation failing(k);
+        changed = ApplyPaperChange(ctx_, c.kind);
+        error = GetLastError();
+      }
+      if (changed) {
+        EXPECT_EQ(ReadFieldRawById(ctx_, fid::wdmFreeSizeWidth), 5000u);
+        EXPECT_EQ(ReadFieldRawById(ctx_, fid::wdmFreeSizeLength), 6000u);
+        EXPECT_EQ(ReadFieldRawById(ctx_, fid::wdmFreeSizeTray), 2u);
+        continue;
+      }
+      ++failed;
+      EXPECT_NE(error, static_cast<DWORD>(ERROR_SUCCESS));
+      EXPECT_TRUE(Settings(ctx_) == before) << "the settings changed under a failed read";
+    }
+    EXPECT_GT(failed, 0);
+  }
 }
 
 TEST_F(StampAndFreeSizeLists, IndexesOutsideTheTenEntriesAreRefused) {
