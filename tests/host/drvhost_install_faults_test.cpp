@@ -28,29 +28,10 @@ using Files = StoredFiles;
 
 const std::string kFaultHost = BuiltFile("drvhost_faults");
 
-// A file's bytes as the comparison takes them: in the registry's files the header of each
-// key without the time of its last write and its handle id, in the table of file attributes
-// each line without the file's inode number (a copied root's files have other inodes). The
-// rest is compared byte for byte.
+// A file's bytes as the comparison takes them (the registry's times and the attribute
+// table's inodes left out).
 std::string Comparable(const std::string& path, const std::string& bytes) {
-  const bool registry = path.rfind("/store/registry/", 0) == 0;
-  const bool attributes = path == "/store/attributes/table";
-  if (!registry && !attributes) return bytes;
-  std::string kept;
-  std::istringstream lines(bytes);
-  for (std::string line; std::getline(lines, line);) {
-    if (registry && !line.empty() && line[0] == '[') {
-      const std::size_t end = line.find("] t=");
-      if (end != std::string::npos) line.resize(end + 1);
-    } else if (attributes) {
-      // "<attributes> <inode> <path>"
-      const std::size_t first = line.find(' ');
-      const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-      if (second != std::string::npos) line.erase(first, second - first);
-    }
-    kept += line + "\n";
-  }
-  return kept;
+  return ComparableStoredBytes(path, bytes);
 }
 
 // A file's bytes as the comparison takes them, read once for each version of the file: a

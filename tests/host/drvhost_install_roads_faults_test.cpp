@@ -43,26 +43,7 @@ void PrintTo(const Road& road, std::ostream* os) { *os << road.name; }
 // each line without the file's inode number (a root put back has other inodes).
 StoredFiles Stored(const fs::path& root) {
   StoredFiles files = kovatest::StoredFilesOfRoot(root.string());
-  for (auto& [path, bytes] : files) {
-    const bool registry = path.rfind("/store/registry/", 0) == 0;
-    const bool attributes = path == "/store/attributes/table";
-    if (!registry && !attributes) continue;
-    std::string kept;
-    std::istringstream lines(bytes);
-    for (std::string line; std::getline(lines, line);) {
-      if (registry && !line.empty() && line[0] == '[') {
-        const std::size_t end = line.find("] t=");
-        if (end != std::string::npos) line.resize(end + 1);
-      } else if (attributes) {
-        // "<attributes> <inode> <path>"
-        const std::size_t first = line.find(' ');
-        const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-        if (second != std::string::npos) line.erase(first, second - first);
-      }
-      kept += line + "\n";
-    }
-    bytes = kept;
-  }
+  for (auto& [path, bytes] : files) bytes = kovatest::ComparableStoredBytes(path, bytes);
   return files;
 }
 

@@ -174,4 +174,25 @@ void PutBackRawFiles(const std::string& root, const StoredFiles& raw) {
   }
 }
 
+std::string ComparableStoredBytes(const std::string& path, const std::string& bytes) {
+  const bool registry = path.rfind("/store/registry/", 0) == 0;
+  const bool attributes = path == "/store/attributes/table";
+  if (!registry && !attributes) return bytes;
+  std::string kept;
+  std::istringstream lines(bytes);
+  for (std::string line; std::getline(lines, line);) {
+    if (registry && !line.empty() && line[0] == '[') {
+      const std::size_t end = line.find("] t=");
+      if (end != std::string::npos) line.resize(end + 1);
+    } else if (attributes) {
+      // "<attributes> <inode> <path>"
+      const std::size_t first = line.find(' ');
+      const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+      if (second != std::string::npos) line.erase(first, second - first);
+    }
+    kept += line + "\n";
+  }
+  return kept;
+}
+
 }  // namespace kovatest

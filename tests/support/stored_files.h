@@ -13,6 +13,12 @@ using StoredFiles = std::map<std::string, std::string>;
 // left out, and a spooler printer record is taken as the values it holds.
 StoredFiles StoredFilesOfRoot(const std::string& root);
 
+// A stored file's bytes as a comparison of two roots takes them (`path` from the root, "/"
+// first): in the registry's files the header of each key without the time of its last write
+// and its handle id, in the table of file attributes each line without the file's inode
+// number (a copied or put-back root's files have other inodes). The rest byte for byte.
+std::string ComparableStoredBytes(const std::string& path, const std::string& bytes);
+
 // The raw bytes of the same files, and the root put back to them: the files written over, the
 // files added removed (a test runs a call again from the same stored state).
 StoredFiles RawFilesOfRoot(const std::string& root);
