@@ -1,9 +1,9 @@
 // A preset whose file another program holds without sharing: a new preset's save, a save over
 // that preset and its delete. A save that cannot go on names the held file and its preset and
 // says that another program uses it and that nothing was saved; drvhost says that the save's
-// OK was not done, fails, and its last line says what was stored (nothing, or the job's items
-// that the sheet's own OK after it keeps), or, where the save dialog stays open, that its OK
-// was refused, with the box's words; every file of the settings folder is as it was. The preset cannot be
+// OK was not done (or, where the save dialog stays open, that its OK was refused, with the
+// box's words), fails, and its last line says what was stored (nothing, or the job's items
+// that the sheet's own OK after it keeps); every file of the settings folder is as it was. The preset cannot be
 // picked for its delete: that box names the file and the cause, and the list stays.
 #include <gtest/gtest.h>
 
@@ -67,38 +67,39 @@ TEST_F(DrvhostHeldPresetFileTest, ASaveThatMeetsAHeldPresetFileNamesItAndStoresN
     const char* name;
     std::vector<std::string> args;
     const char* end;   // the start of the sheet's line
-    const char* kept;  // what the last line says was stored; none: the save dialog's OK was refused
+    const char* kept;  // what the last line says was stored
+    bool refused;      // the save dialog stayed open: its OK was refused
   } cases[] = {
       // The look for a free file for the new preset meets MineX's file, once the save
       // dialog closed.
-      {"a new preset's save", Save("MineY"), "sheet: Cancel, result 0", "nothing was stored"},
+      {"a new preset's save", Save("MineY"), "sheet: Cancel, result 0", "nothing was stored", false},
       // The sheet's OK keeps the job's items, and only them.
       {"a new preset's save, then the sheet's OK", thenOk, "sheet: OK, result 1",
-       "what the sheet stored stays: C:\\Windows\\Jobcora32.ini"},
+       "what the sheet stored stays: C:\\Windows\\Jobcora32.ini", false},
       // The look whether MineX's file may be written over, in the save dialog, which stays
       // open: said as the refused OK it is.
       {"a save over the held preset", Save("MineX", {"--answer", "yes"}),
-       "sheet: refused, result 0  (the driver refused the OK of dialog 1032 \"Save Preset\": ", nullptr},
+       "sheet: refused, result 0  (the driver refused the OK of dialog 1032 \"Save Preset\": ", "nothing was stored",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const HostRun run = Host(c.args);
-    EXPECT_EQ(run.exitCode, c.kept ? 1 : 0) << run.out << run.err;
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     const std::vector<std::string> boxes = Boxes(run.out);
     ASSERT_EQ(boxes.size(), 1u) << run.out;
     const std::string words = "\"" + file + inUse + "\\x0d\\x0a\\x0d\\x0a" + nothingSaved + "\"";
     EXPECT_NE(boxes[0].find(words), std::string::npos) << boxes[0];
     EXPECT_NE(run.out.find("\n" + std::string(c.end)), std::string::npos) << run.out;
-    if (c.kept) {
+    if (!c.refused)
       EXPECT_NE(run.out.find("\n--ok on dialog 1032 \"Save Preset\"  (not done; the driver said why: " + words +
                              ")\n"),
                 std::string::npos)
           << run.out;
-      EXPECT_TRUE(run.err.ends_with("drvhost: not every action could be done; " + std::string(c.kept) + "\n"))
-          << run.err;
-    } else {
+    else
       EXPECT_NE(run.out.find(words + "; the sheet left open was cancelled)\n"), std::string::npos) << run.out;
-    }
+    EXPECT_TRUE(run.err.ends_with("drvhost: not every action could be done; " + std::string(c.kept) + "\n"))
+        << run.err;
     EXPECT_TRUE(kovatest::FolderFiles(Kova()) == before);
   }
   // A pick of the held preset in Preset Maintenance takes nothing: its box names the file and

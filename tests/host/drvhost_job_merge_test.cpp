@@ -132,17 +132,17 @@ class DrvhostJobMergeRootTest : public DrvhostJobMergeTest {
 // with the name left empty: the sheet's OK is refused with a box that says what to type, so
 // nothing is kept; the printer's later jobs and the settings API still say the print type it
 // had. drvhost says the OK was refused, in the box's words, never that the sheet was
-// cancelled, and a store asked for and not done is a failure.
+// cancelled, and fails: the OK asked for was not done.
 TEST_F(DrvhostJobMergeRootTest, AJobMergeWithoutAFileIsRefusedOnEverySheetRoad) {
   const struct {
     const char* what;
     std::vector<std::string> steps;
     const char* refusedOk;  // what the refused OK was pressed on; none for an Apply
     bool store;
-    int exitCode;  // a refused Apply is an action drvhost could not do; a store not done fails
+    int exitCode;  // a refused OK or Apply is an action drvhost could not do
   } roads[] = {
       {"the preset page's list, stored", {"--select", "2032=Job merge", "--ok", "--store"}, "the sheet", true, 1},
-      {"the preset page's list", {"--select", "2032=Job merge", "--ok"}, "the sheet", false, 0},
+      {"the preset page's list", {"--select", "2032=Job merge", "--ok"}, "the sheet", false, 1},
       {"the basic page's list, applied", {"--page", "1002", "--select", "2041=Job merge", "--apply"}, nullptr, false,
        1},
       {"the print type page, the name left empty, stored",
@@ -169,8 +169,10 @@ TEST_F(DrvhostJobMergeRootTest, AJobMergeWithoutAFileIsRefusedOnEverySheetRoad) 
       EXPECT_EQ(run.out.find("device-mode not stored: the driver refused the sheet's OK\n") != std::string::npos,
                 road.store)
           << run.out;
-      EXPECT_EQ(run.err.find("drvhost: " + on + " (" + kNeedsFileWords + "); nothing was stored\n") != std::string::npos,
-                road.store)
+      // A store asked for says it on its line; otherwise the last line says what was stored.
+      EXPECT_TRUE(run.err.ends_with(road.store ? "drvhost: " + on + " (" + kNeedsFileWords + "); nothing was stored\n"
+                                               : std::string("drvhost: not every action could be done; nothing was "
+                                                             "stored\n")))
           << run.err;
     }
     EXPECT_EQ(StoredPrintType(), before);
@@ -262,7 +264,8 @@ TEST_F(DrvhostJobMergeRootTest, AMergeNameIsItsVisibleCharactersOnBothRoads) {
           }
           args.insert(args.end(), {"--ok", "--ok"});
           HostRun run = Host(args);
-          EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+          // A name refused leaves the print type page open: its OK was not done.
+          EXPECT_EQ(run.exitCode, name.refused ? 1 : 0) << run.out << run.err;
           EXPECT_EQ(run.out.find(kNeedsFile) != std::string::npos, name.refused) << run.out;
           EXPECT_EQ(run.out.find("sheet: OK, result 1") != std::string::npos, !name.refused) << run.out;
         }

@@ -900,6 +900,10 @@ int RunSheet(const std::vector<std::string>& args) {
                     unused.rfind("--answer", 0) == 0 ? "no message box came after it"
                     : unused.rfind("--menu", 0) == 0 ? "no pop-up menu came after it"
                                                      : "no file dialog came after it");
+      // An OK the driver refused was not done, as a refused Apply is not (a preset's save over
+      // a file another program holds, a value the driver would not take): the sheet fails,
+      // and its last line says what was stored. A store asked for says it on its own line.
+      if (refused && !(store && document)) g_outcome.failed = true;
       // Said last, with what the sheet kept all the same (its OK and --store ran).
       if (g_outcome.failed) rc = kExitFailed;
       std::string written;
