@@ -101,7 +101,10 @@ fs::path FindDriverFile(const fs::path& sampleFolder, const std::string& windows
     std::vector<TreeEntry> entries;
     // A build folder that could not be read whole is searched as far as it was listed; the
     // person is told why a file in the rest may be missed. One that is not there has nothing.
-    if (!ListTree((build / sub).string(), entries, ec, /*followLinks=*/true) &&
+    // The build's own bookkeeping folders (CMakeFiles: objects, dependency lists) hold no
+    // deliverable, and most of the tree's folders: they are not entered.
+    const auto deliverables = [](const std::string& path) { return fs::path(path).filename() != "CMakeFiles"; };
+    if (!ListTree((build / sub).string(), entries, ec, /*followLinks=*/true, deliverables) &&
         ec != std::errc::no_such_file_or_directory)
       std::fprintf(stderr, "drvhost: the build folder %s could not be read whole (%s); check its permissions\n",
                    (build / sub).string().c_str(), ec.message().c_str());
