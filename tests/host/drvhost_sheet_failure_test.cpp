@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,6 +56,26 @@ std::vector<std::string> ChangedDriveFiles(const std::map<std::string, std::stri
     if (was == before.end() || was->second != bytes) changed.push_back(shown(path));
   }
   return changed;
+}
+
+// A printer whose interface library cannot be loaded (its file cut short) has no sheet: the
+// command fails and says which library and why, in the loader's words.
+TEST_F(DrvhostSheetFailureTest, AnInterfaceLibraryThatCannotBeLoadedIsNamedWithWhy) {
+  const fs::path library = fs::path(root_) / "drives/c/Windows/system32/spool/DRIVERS/x64/3/Panelis.so";
+  const std::string whole = Slurp(library);
+  ASSERT_GT(whole.size(), 4096u);
+  fs::remove(library);
+  std::ofstream(library, std::ios::binary) << whole.substr(0, 1000);
+  for (const char* sheet : {"document", "device"}) {
+    SCOPED_TRACE(sheet);
+    const HostRun run = Host({"sheet", root_, "Kova Sample Printer", sheet, "--ok"});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("drvhost: cannot load the sheet function of the interface library "
+                           "C:\\Windows\\system32\\spool\\DRIVERS\\x64\\3\\Panelis.dll (error 193: the shared "
+                           "object is not whole)\n"),
+              std::string::npos)
+        << run.err;
+  }
 }
 
 TEST_F(DrvhostSheetFailureTest, AFailedSheetSaysWhatItStoredAsTheRootHoldsIt) {

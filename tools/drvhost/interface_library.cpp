@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host_files.h"
+#include "plat/builtin_modules.h"
 #include "win/loader.h"
 #include "win/spool.h"
 
@@ -14,15 +15,33 @@ namespace drvhost {
 
 InterfaceLibrary::InterfaceLibrary(HANDLE printer) {
   DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_2W)) return;
+  SetLastError(ERROR_SUCCESS);
+  if (!GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) && needed < sizeof(DRIVER_INFO_2W)) {
+    error_ = GetLastError() != ERROR_SUCCESS && GetLastError() != ERROR_INSUFFICIENT_BUFFER ? GetLastError()
+                                                                                           : ERROR_INVALID_DATA;
+    return;
+  }
+  if (needed < sizeof(DRIVER_INFO_2W)) {
+    error_ = ERROR_INVALID_DATA;
+    return;
+  }
   std::vector<BYTE> buf(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 2, buf.data(), needed, &needed)) return;
+  if (!GetPrinterDriverW(printer, nullptr, 2, buf.data(), needed, &needed)) {
+    error_ = GetLastError();
+    return;
+  }
   const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buf.data());
-  if (!info->pConfigFile) return;
+  if (!info->pConfigFile || !info->pConfigFile[0]) {
+    error_ = ERROR_FILE_NOT_FOUND;
+    return;
+  }
   path_ = info->pConfigFile;
   module_ = LoadLibraryW(path_.c_str());
-  if (!module_) return;
+  if (!module_) {
+    error_ = GetLastError();
+    diagnostic_ = plat::LastLoadDiagnostic();
+    return;
+  }
   caps_ = reinterpret_cast<DeviceCapabilitiesFn>(
       reinterpret_cast<void (*)()>(GetProcAddress(module_, "DrvDeviceCapabilities")));
   event_ = reinterpret_cast<DocumentEventFn>(reinterpret_cast<void (*)()>(GetProcAddress(module_, "DrvDocumentEvent")));

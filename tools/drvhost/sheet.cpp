@@ -18,6 +18,7 @@
 #include "host_text.h"
 #include "model_file.h"
 #include "interface_library.h"
+#include "plat/builtin_modules.h"
 #include "plat/system.h"
 #include "plat/ui_driver.h"
 #include "plat/written_files.h"
@@ -716,17 +717,33 @@ int RunSheet(const std::vector<std::string>& args) {
   NameValuesBy(valueWords);
   {
     InterfaceLibrary library(printer);
+    // The error of the first call that failed on the way to the two functions, for the
+    // sentence (memory running out while a library loads, say).
+    DWORD loadError = ERROR_SUCCESS;
+    std::string loadWords = library.loadDiagnostic();
+    const auto noteFailure = [&loadError](bool failed) {
+      if (failed && loadError == ERROR_SUCCESS) loadError = GetLastError();
+    };
+    if (!library.loaded()) loadError = library.error();
     HMODULE panelis = library.loaded() ? LoadLibraryW(library.path().c_str()) : nullptr;
+    noteFailure(library.loaded() && !panelis);
+    if (library.loaded() && !panelis) loadWords = plat::LastLoadDiagnostic();
     HMODULE host = LoadLibraryA("compstui.dll");
+    noteFailure(!host);
     auto sheetFn = panelis ? reinterpret_cast<PFNPROPSHEETUI>(reinterpret_cast<void (*)()>(GetProcAddress(
                                  panelis, document ? "DrvDocumentPropertySheets" : "DrvDevicePropertySheets")))
                            : nullptr;
+    noteFailure(panelis && !sheetFn);
     auto run = host ? reinterpret_cast<PFNCOMMONPROPERTYSHEETUIW>(
                           reinterpret_cast<void (*)()>(GetProcAddress(host, "CommonPropertySheetUIW")))
                     : nullptr;
+    noteFailure(host && !run);
     if (!sheetFn || !run) {
-      std::fprintf(stderr, "drvhost: cannot load the sheet function of the interface library %s\n",
-                   U8(library.path()).c_str());
+      std::fprintf(stderr, "drvhost: cannot load the sheet function of the interface library %s%s\n",
+                   U8(library.path()).c_str(),
+                   loadError == ERROR_SUCCESS
+                       ? ""
+                       : (" (" + ErrorText(loadError) + (loadWords.empty() ? "" : ": " + loadWords) + ")").c_str());
       rc = kExitFailed;
     } else {
       std::vector<BYTE> output(input.size() > 1236 ? input.size() : 1236, 0);
