@@ -58,23 +58,39 @@ std::vector<std::string> ChangedDriveFiles(const std::map<std::string, std::stri
   return changed;
 }
 
-// A printer whose interface library cannot be loaded (its file cut short) has no sheet: the
-// command fails and says which library and why, in the loader's words.
+// A printer whose interface library cannot be loaded (its file cut short): each command that
+// uses it names the library and why, in the loader's words. The sheets and the capabilities
+// fail; a job prints without the library's document events, and says so.
 TEST_F(DrvhostSheetFailureTest, AnInterfaceLibraryThatCannotBeLoadedIsNamedWithWhy) {
   const fs::path library = fs::path(root_) / "drives/c/Windows/system32/spool/DRIVERS/x64/3/Panelis.so";
   const std::string whole = Slurp(library);
   ASSERT_GT(whole.size(), 4096u);
   fs::remove(library);
   std::ofstream(library, std::ios::binary) << whole.substr(0, 1000);
-  for (const char* sheet : {"document", "device"}) {
-    SCOPED_TRACE(sheet);
-    const HostRun run = Host({"sheet", root_, "Kova Sample Printer", sheet, "--ok"});
-    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-    EXPECT_NE(run.err.find("drvhost: cannot load the sheet function of the interface library "
-                           "C:\\Windows\\system32\\spool\\DRIVERS\\x64\\3\\Panelis.dll (error 193: the shared "
-                           "object is not whole)\n"),
-              std::string::npos)
-        << run.err;
+  const std::string named = "the interface library C:\\Windows\\system32\\spool\\DRIVERS\\x64\\3\\Panelis.dll";
+  const std::string printer = "Kova Sample Printer";
+  const std::string why = "(error 193: the shared object is not whole)";
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* stream;  // "err" or "out"
+    std::string said;
+  } rows[] = {
+      {{"sheet", root_, printer, "document", "--ok"}, 1, "err",
+       "drvhost: cannot load the sheet function of " + named + " " + why + "\n"},
+      {{"sheet", root_, printer, "device", "--ok"}, 1, "err",
+       "drvhost: cannot load the sheet function of " + named + " " + why + "\n"},
+      {{"caps", root_, printer}, 1, "err", "drvhost: cannot load DrvDeviceCapabilities of " + named + " " + why + "\n"},
+      {{"print", root_, printer, kSamples + "/job-two-pages.txt"}, 0, "out",
+       "interface library: none (C:\\Windows\\system32\\spool\\DRIVERS\\x64\\3\\Panelis.dll could not be loaded: "
+       "error 193: the shared object is not whole), no document events\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args[0] + " " + (row.args.size() > 3 ? row.args[3] : ""));
+    const HostRun run = Host(row.args);
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.out << run.err;
+    EXPECT_NE((std::string(row.stream) == "err" ? run.err : run.out).find(row.said), std::string::npos)
+        << run.out << run.err;
   }
 }
 

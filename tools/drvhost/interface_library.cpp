@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host_files.h"
+#include "host_text.h"
 #include "plat/builtin_modules.h"
 #include "win/loader.h"
 #include "win/spool.h"
@@ -15,31 +16,32 @@ namespace drvhost {
 
 InterfaceLibrary::InterfaceLibrary(HANDLE printer) {
   DWORD needed = 0;
-  SetLastError(ERROR_SUCCESS);
-  if (!GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) && needed < sizeof(DRIVER_INFO_2W)) {
-    error_ = GetLastError() != ERROR_SUCCESS && GetLastError() != ERROR_INSUFFICIENT_BUFFER ? GetLastError()
-                                                                                           : ERROR_INVALID_DATA;
+  if (!GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) && GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+    why_ = ErrorText(GetLastError());
     return;
   }
   if (needed < sizeof(DRIVER_INFO_2W)) {
-    error_ = ERROR_INVALID_DATA;
+    why_ = ErrorText(ERROR_INVALID_DATA);
     return;
   }
   std::vector<BYTE> buf(needed);
   if (!GetPrinterDriverW(printer, nullptr, 2, buf.data(), needed, &needed)) {
-    error_ = GetLastError();
+    why_ = ErrorText(GetLastError());
     return;
   }
   const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buf.data());
   if (!info->pConfigFile || !info->pConfigFile[0]) {
-    error_ = ERROR_FILE_NOT_FOUND;
+    why_ = "not named";
     return;
   }
   path_ = info->pConfigFile;
   module_ = LoadLibraryW(path_.c_str());
   if (!module_) {
-    error_ = GetLastError();
-    diagnostic_ = plat::LastLoadDiagnostic();
+    const DWORD error = GetLastError();
+    why_ = ErrorText(error);
+    // The loader's words follow the system's text, or stand for it where the code has none.
+    if (const std::string words = plat::LastLoadDiagnostic(); !words.empty())
+      why_ += (why_ == "error " + std::to_string(error) ? ": " : "; ") + words;
     return;
   }
   caps_ = reinterpret_cast<DeviceCapabilitiesFn>(

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "win/devmode.h"
-#include "win/errors.h"
 #include "win/gdi.h"
 #include "win/types.h"
 
@@ -26,12 +25,11 @@ class InterfaceLibrary {
   InterfaceLibrary& operator=(const InterfaceLibrary&) = delete;
 
   [[nodiscard]] bool loaded() const { return module_ != nullptr; }
-  // Why it was not loaded: the error of the call that failed (the driver record's read, the
-  // library's load), or ERROR_SUCCESS.
-  DWORD error() const { return error_; }
-  // The loader's own words for a load that failed ("the shared object is not whole"), or
-  // empty.
-  const std::string& loadDiagnostic() const { return diagnostic_; }
+  // Why it was not loaded, for a sentence: the error of the call that failed (the driver
+  // record's read, the library's load) with the loader's own words where it has them
+  // ("error 193: the shared object is not whole"); empty when it was loaded.
+  const std::string& why() const { return why_; }
+  HMODULE module() const { return module_; }
   const std::u16string& path() const { return path_; }
   DeviceCapabilitiesFn deviceCapabilities() const { return caps_; }
   DocumentEventFn documentEvent() const { return event_; }
@@ -41,8 +39,7 @@ class InterfaceLibrary {
   HMODULE module_ = nullptr;
   DeviceCapabilitiesFn caps_ = nullptr;
   DocumentEventFn event_ = nullptr;
-  DWORD error_ = ERROR_SUCCESS;
-  std::string diagnostic_;
+  std::string why_;
 };
 
 // The printer's device-mode from its spooler record (dmSize + dmDriverExtra bytes; a public

@@ -18,7 +18,6 @@
 #include "host_text.h"
 #include "model_file.h"
 #include "interface_library.h"
-#include "plat/builtin_modules.h"
 #include "plat/system.h"
 #include "plat/ui_driver.h"
 #include "plat/written_files.h"
@@ -717,17 +716,13 @@ int RunSheet(const std::vector<std::string>& args) {
   NameValuesBy(valueWords);
   {
     InterfaceLibrary library(printer);
-    // The error of the first call that failed on the way to the two functions, for the
-    // sentence (memory running out while a library loads, say).
-    DWORD loadError = ERROR_SUCCESS;
-    std::string loadWords = library.loadDiagnostic();
-    const auto noteFailure = [&loadError](bool failed) {
-      if (failed && loadError == ERROR_SUCCESS) loadError = GetLastError();
+    // Why the two functions could not be had: the interface library's load, or the first
+    // call that failed after it (memory running out while a library loads, say).
+    std::string why = library.why();
+    const auto noteFailure = [&why](bool failed) {
+      if (failed && why.empty()) why = ErrorText(GetLastError());
     };
-    if (!library.loaded()) loadError = library.error();
-    HMODULE panelis = library.loaded() ? LoadLibraryW(library.path().c_str()) : nullptr;
-    noteFailure(library.loaded() && !panelis);
-    if (library.loaded() && !panelis) loadWords = plat::LastLoadDiagnostic();
+    HMODULE panelis = library.module();
     HMODULE host = LoadLibraryA("compstui.dll");
     noteFailure(!host);
     auto sheetFn = panelis ? reinterpret_cast<PFNPROPSHEETUI>(reinterpret_cast<void (*)()>(GetProcAddress(
@@ -740,10 +735,7 @@ int RunSheet(const std::vector<std::string>& args) {
     noteFailure(host && !run);
     if (!sheetFn || !run) {
       std::fprintf(stderr, "drvhost: cannot load the sheet function of the interface library %s%s\n",
-                   U8(library.path()).c_str(),
-                   loadError == ERROR_SUCCESS
-                       ? ""
-                       : (" (" + ErrorText(loadError) + (loadWords.empty() ? "" : ": " + loadWords) + ")").c_str());
+                   U8(library.path()).c_str(), why.empty() ? "" : (" (" + why + ")").c_str());
       rc = kExitFailed;
     } else {
       std::vector<BYTE> output(input.size() > 1236 ? input.size() : 1236, 0);
@@ -1035,7 +1027,6 @@ int RunSheet(const std::vector<std::string>& args) {
       }
     }
     if (host) FreeLibrary(host);
-    if (panelis) FreeLibrary(panelis);
   }
   NameValuesBy(nullptr);
   if (valueWords) FreeLibrary(valueWords);
