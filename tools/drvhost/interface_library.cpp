@@ -9,6 +9,7 @@
 #include "host_files.h"
 #include "host_text.h"
 #include "plat/builtin_modules.h"
+#include "win/errors.h"
 #include "win/loader.h"
 #include "win/spool.h"
 
