@@ -23,8 +23,14 @@
 #   beside it (.json).
 # - KOVA_TEST_JOBS sets the number of parallel jobs of the build and of the suite (default:
 #   the number of processors, nproc).
+# - The C library's allocator of every process the command starts (the compilers, the test
+#   programs and each drvhost they start) keeps what it has taken and takes more in larger
+#   steps, on pages the kernel may back with huge pages (GLIBC_TUNABLES, unless it is set
+#   already): most of the suite is short processes, and the kernel's work for the pages each
+#   touches first was near half their time; this holds it to about half as many faults.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export GLIBC_TUNABLES=${GLIBC_TUNABLES-glibc.malloc.hugetlb=1:glibc.malloc.top_pad=8388608:glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=134217728}
 preset=test
 case "${1:-}" in
   "") ;;
@@ -55,11 +61,14 @@ if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
 fi
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"
-ctest --preset "$preset" -j "$jobs" --label-exclude unit
 # The programs run side by side, the host tests first: they drive the built host end to end
 # (a process per call) and take the longest. Each program runs in two parts per
 # job (GoogleTest's shards: each part a process of its own, its share of the tests in the
-# same shuffled order), so that no processor waits on the last of them alone.
+# same shuffled order), so that no processor waits on the last of them alone. The tests
+# that are not test programs' (the fuzz corpora, the generators' and the scripts' own
+# cases) run through ctest as one more of these runs, after the host tests' parts: they are
+# small and some wait on purpose, so they fill a gap rather than a phase of their own; their
+# lines (build/<preset>/tests/ctest.log) are shown before the summary.
 programs=()
 for program in build/$preset/tests/host_tests build/$preset/tests/*_tests; do
   if [ -x "$program" ] && [[ " ${programs[*]} " != *" $program "* ]]; then programs+=("$program"); fi
@@ -69,11 +78,26 @@ runs=()  # <program> <part> <parts>
 for program in "${programs[@]}"; do
   parts=$((jobs * 2))
   for ((part = 0; part < parts; part++)); do runs+=("$program $part $parts"); done
+  [ "$program" != "build/$preset/tests/host_tests" ] || runs+=("ctest $preset $jobs")
 done
+checks=build/$preset/tests/ctest
+rm -f "$checks.log" "$checks.status"
 printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -L1 bash -c \
-  'log="$1.whole.log"; [ "$3" = 1 ] || log="$1.part$2.log"
+  'if [ "$1" = ctest ]; then
+     ctest --preset "$2" -j "$3" --label-exclude unit >"build/$2/tests/ctest.log" 2>&1
+     echo $? >"build/$2/tests/ctest.status"; exit 0
+   fi
+   log="$1.whole.log"; [ "$3" = 1 ] || log="$1.part$2.log"
    GTEST_SHARD_INDEX=$2 GTEST_TOTAL_SHARDS=$3 "$1" --gtest_brief=1 --gtest_shuffle --gtest_random_seed=7 \
      --gtest_output="json:${log%.log}.json" >"$log" 2>&1; echo $? >"${log%.log}.status"' _
+[ ! -f "$checks.log" ] || cat "$checks.log"
 # The summary: each program's cases run, passed, skipped and failed, counted from the report
 # each of its processes wrote (--gtest_output=json), then every process that failed with why.
-"$python" scripts/test_summary.py "${programs[@]}"
+summary_status=0
+"$python" scripts/test_summary.py "${programs[@]}" || summary_status=$?
+if [ "$(cat "$checks.status" 2>/dev/null)" != 0 ]; then
+  echo "test: the tests run through ctest failed or did not run (their lines are above," \
+       "in $checks.log)" >&2
+  exit 1
+fi
+exit "$summary_status"
