@@ -80,6 +80,7 @@ for program in "${programs[@]}"; do
   for ((part = 0; part < parts; part++)); do runs+=("$program $part $parts"); done
   [ "$program" != "build/$preset/tests/host_tests" ] || runs+=("ctest $preset $jobs")
 done
+[[ " ${runs[*]} " == *" ctest $preset $jobs "* ]] || runs+=("ctest $preset $jobs")
 checks=build/$preset/tests/ctest
 rm -f "$checks.log" "$checks.status"
 printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -L1 bash -c \
