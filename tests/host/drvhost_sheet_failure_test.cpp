@@ -59,8 +59,9 @@ std::vector<std::string> ChangedDriveFiles(const std::map<std::string, std::stri
 }
 
 // A printer whose interface library cannot be loaded (its file cut short): each command that
-// uses it names the library and why, in the loader's words. The sheets and the capabilities
-// fail; a job prints without the library's document events, and says so.
+// uses it names the library and why, in the loader's words. The sheets, the capabilities, a
+// printer event and the driver upgrade fail; a job prints without the library's document
+// events, and says so.
 TEST_F(DrvhostSheetFailureTest, AnInterfaceLibraryThatCannotBeLoadedIsNamedWithWhy) {
   const fs::path library = fs::path(root_) / "drives/c/Windows/system32/spool/DRIVERS/x64/3/Panelis.so";
   const std::string whole = Slurp(library);
@@ -81,6 +82,9 @@ TEST_F(DrvhostSheetFailureTest, AnInterfaceLibraryThatCannotBeLoadedIsNamedWithW
       {{"sheet", root_, printer, "device", "--ok"}, 1, "err",
        "drvhost: cannot load the sheet function of " + named + " " + why + "\n"},
       {{"caps", root_, printer}, 1, "err", "drvhost: cannot load DrvDeviceCapabilities of " + named + " " + why + "\n"},
+      {{"event", root_, printer, "attributes-changed"}, 1, "err",
+       "drvhost: cannot load DrvPrinterEvent of " + named + " " + why + "\n"},
+      {{"upgrade", root_, printer}, 1, "err", "drvhost: cannot load the upgrade exports of " + named + " " + why},
       {{"print", root_, printer, kSamples + "/job-two-pages.txt"}, 0, "out",
        "interface library: none (C:\\Windows\\system32\\spool\\DRIVERS\\x64\\3\\Panelis.dll could not be loaded: "
        "error 193: the shared object is not whole), no document events\n"},

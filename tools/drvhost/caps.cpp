@@ -172,8 +172,7 @@ int RunCaps(const std::vector<std::string>& args) {
     InterfaceLibrary library(printer);
     if (!library.loaded() || !library.deviceCapabilities()) {
       std::fprintf(stderr, "drvhost: cannot load DrvDeviceCapabilities of the interface library %s (%s)\n",
-                   U8(library.path()).c_str(),
-                   (library.loaded() ? ErrorText(GetLastError()) : library.why()).c_str());
+                   U8(library.path()).c_str(), library.Missing().c_str());
       rc = kExitFailed;
     } else {
       std::vector<BYTE> devmode = StoredDevmode(printer);

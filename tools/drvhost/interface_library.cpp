@@ -45,10 +45,11 @@ InterfaceLibrary::InterfaceLibrary(HANDLE printer) {
       why_ += (why_ == "error " + std::to_string(error) ? ": " : "; ") + words;
     return;
   }
-  caps_ = reinterpret_cast<DeviceCapabilitiesFn>(
-      reinterpret_cast<void (*)()>(GetProcAddress(module_, "DrvDeviceCapabilities")));
-  event_ = reinterpret_cast<DocumentEventFn>(reinterpret_cast<void (*)()>(GetProcAddress(module_, "DrvDocumentEvent")));
+  caps_ = Get<DeviceCapabilitiesFn>("DrvDeviceCapabilities");
+  event_ = Get<DocumentEventFn>("DrvDocumentEvent");
 }
+
+std::string InterfaceLibrary::Missing() const { return module_ ? ErrorText(GetLastError()) : why_; }
 
 InterfaceLibrary::~InterfaceLibrary() {
   if (module_) FreeLibrary(module_);

@@ -7,6 +7,7 @@
 
 #include "win/devmode.h"
 #include "win/gdi.h"
+#include "win/loader.h"
 #include "win/types.h"
 
 namespace drvhost {
@@ -15,6 +16,21 @@ using DeviceCapabilitiesFn = DWORD (*)(HANDLE printer, LPWSTR deviceName, WORD c
                                        PDEVMODEW devmode);
 using DocumentEventFn = int (*)(HANDLE printer, HDC dc, int event, ULONG inputSize, PVOID input, ULONG outputSize,
                                 PVOID output);
+
+// A library the command loaded itself, freed when the holder goes (on every way out).
+class ModuleHeld {
+ public:
+  explicit ModuleHeld(HMODULE module) : module_(module) {}
+  ~ModuleHeld() {
+    if (module_) FreeLibrary(module_);
+  }
+  ModuleHeld(const ModuleHeld&) = delete;
+  ModuleHeld& operator=(const ModuleHeld&) = delete;
+  HMODULE get() const { return module_; }
+
+ private:
+  HMODULE module_;
+};
 
 class InterfaceLibrary {
  public:
@@ -29,7 +45,15 @@ class InterfaceLibrary {
   // record's read, the library's load) with the loader's own words where it has them
   // ("error 193: the shared object is not whole"); empty when it was loaded.
   const std::string& why() const { return why_; }
+  // Why an export asked for is not there, for a sentence: why() when the library was not
+  // loaded, else the error of the lookup that failed (read right after it).
+  std::string Missing() const;
   HMODULE module() const { return module_; }
+  // An export of the library; null when it was not loaded or has no such export.
+  template <typename F>
+  F Get(const char* name) const {
+    return module_ ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module_, name))) : nullptr;
+  }
   const std::u16string& path() const { return path_; }
   DeviceCapabilitiesFn deviceCapabilities() const { return caps_; }
   DocumentEventFn documentEvent() const { return event_; }

@@ -48,36 +48,6 @@ constexpr EventName kEvents[] = {
     {"attributes-changed", PRINTER_EVENT_ATTRIBUTES_CHANGED},
 };
 
-// The printer's interface library, loaded for the lifecycle exports.
-class Library {
- public:
-  explicit Library(HANDLE printer) {
-    DWORD needed = 0;
-    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-    if (needed < sizeof(DRIVER_INFO_2W)) return;
-    std::vector<BYTE> buf(needed);
-    if (!GetPrinterDriverW(printer, nullptr, 2, buf.data(), needed, &needed)) return;
-    const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buf.data());
-    if (!info->pConfigFile) return;
-    path_ = info->pConfigFile;
-    module_ = LoadLibraryW(path_.c_str());
-  }
-  ~Library() {
-    if (module_) FreeLibrary(module_);
-  }
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
-  template <typename F>
-  F Get(const char* name) const {
-    return module_ ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module_, name))) : nullptr;
-  }
-  const std::u16string& path() const { return path_; }
-
- private:
-  std::u16string path_;
-  HMODULE module_ = nullptr;
-};
-
 HANDLE OpenAdministered(const std::u16string& name) {
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -159,11 +129,12 @@ bool SpoolerSetsUpPrinter(const std::u16string& name) {
   }
   bool ok = false;
   {
-    Library library(printer);
+    InterfaceLibrary library(printer);
     auto convert = library.Get<ConvertDevModeFn>("DrvConvertDevMode");
     auto event = library.Get<PrinterEventFn>("DrvPrinterEvent");
     if (!convert || !event) {
-      std::printf("interface library not loadable: the printer keeps no driver defaults\n");
+      std::printf("interface library not loadable (%s): the printer keeps no driver defaults\n",
+                  library.Missing().c_str());
       ClosePrinter(printer);
       return true;
     }
@@ -217,10 +188,11 @@ int RunEvent(const std::vector<std::string>& args) {
   }
   int rc = kExitFailed;
   {
-    Library library(printer);
+    InterfaceLibrary library(printer);
     auto event = library.Get<PrinterEventFn>("DrvPrinterEvent");
     if (!event) {
-      std::fprintf(stderr, "drvhost: cannot load DrvPrinterEvent of %s\n", U8(library.path()).c_str());
+      std::fprintf(stderr, "drvhost: cannot load DrvPrinterEvent of the interface library %s (%s)\n",
+                   U8(library.path()).c_str(), library.Missing().c_str());
     } else {
       std::u16string copy = name;
       // What a failed event leaves is told by the root's files, taken before it runs, and by
@@ -288,11 +260,12 @@ int RunUpgrade(const std::vector<std::string>& args) {
   // What failed, said once the journal has put the printer back, with what became of it.
   std::vector<std::string> failures;
   {
-    Library library(printer);
+    InterfaceLibrary library(printer);
     auto upgrade = library.Get<UpgradePrinterFn>("DrvUpgradePrinter");
     auto convert = library.Get<ConvertDevModeFn>("DrvConvertDevMode");
     if (!upgrade || !convert) {
-      failures.push_back("cannot load the upgrade exports of " + U8(library.path()));
+      failures.push_back("cannot load the upgrade exports of the interface library " + U8(library.path()) + " (" +
+                         library.Missing() + ")");
     } else {
       std::u16string copy = name;
       std::u16string oldDir;
