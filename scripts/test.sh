@@ -66,9 +66,10 @@ cmake --build --preset "$preset" -j "$jobs"
 # job (GoogleTest's shards: each part a process of its own, its share of the tests in the
 # same shuffled order), so that no processor waits on the last of them alone. The tests
 # that are not test programs' (the fuzz corpora, the generators' and the scripts' own
-# cases) run through ctest as one more of these runs, after the host tests' parts: they are
-# small and some wait on purpose, so they fill a gap rather than a phase of their own; their
-# lines (build/<preset>/tests/ctest.log) are shown before the summary.
+# cases) run through ctest as one more of these runs, after the first program's parts (the
+# host tests'): they are small and some wait on purpose, so they fill a gap rather than a
+# phase of their own; their lines (build/<preset>/tests/ctest.log) are shown before the
+# summary. With no program built they do not run, and the command fails.
 programs=()
 for program in build/$preset/tests/host_tests build/$preset/tests/*_tests; do
   if [ -x "$program" ] && [[ " ${programs[*]} " != *" $program "* ]]; then programs+=("$program"); fi
@@ -78,9 +79,8 @@ runs=()  # <program> <part> <parts>
 for program in "${programs[@]}"; do
   parts=$((jobs * 2))
   for ((part = 0; part < parts; part++)); do runs+=("$program $part $parts"); done
-  [ "$program" != "build/$preset/tests/host_tests" ] || runs+=("ctest $preset $jobs")
+  [ "$program" != "${programs[0]}" ] || runs+=("ctest $preset $jobs")
 done
-[[ " ${runs[*]} " == *" ctest $preset $jobs "* ]] || runs+=("ctest $preset $jobs")
 checks=build/$preset/tests/ctest
 rm -f "$checks.log" "$checks.status"
 printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -L1 bash -c \

@@ -403,10 +403,9 @@ int RunPrint(const std::vector<std::string>& args) {
       return answer;
     };
   } else {
-    std::printf("interface library: none (%s), no document events\n",
-                ui.path().empty() ? ui.why().c_str()
-                : !ui.loaded()    ? (U8(ui.path()) + " could not be loaded: " + ui.why()).c_str()
-                                  : U8(ui.path()).c_str());
+    std::string none = ui.path().empty() ? ui.why() : U8(ui.path());
+    if (!ui.path().empty() && !ui.loaded()) none += " could not be loaded: " + ui.why();
+    std::printf("interface library: none (%s), no document events\n", none.c_str());
   }
   // The spooler sends one job at a time to a port: a job that finds the port busy with
   // another process's job waits for it (a while), then says the port is busy.

@@ -712,8 +712,8 @@ int RunSheet(const std::vector<std::string>& args) {
   }
   int rc = kExitOk;
   // A list that draws its items as pictures alone names them by the printer's UI strings.
-  HMODULE valueWords = UiStrings(printer);
-  NameValuesBy(valueWords);
+  const ModuleHeld valueWords(UiStrings(printer));
+  NameValuesBy(valueWords.get());
   {
     InterfaceLibrary library(printer);
     // Why the two functions could not be had: the interface library's load, or the first
@@ -723,7 +723,8 @@ int RunSheet(const std::vector<std::string>& args) {
       if (failed && why.empty()) why = ErrorText(GetLastError());
     };
     HMODULE panelis = library.module();
-    HMODULE host = LoadLibraryA("compstui.dll");
+    const ModuleHeld hostLibrary(LoadLibraryA("compstui.dll"));
+    const HMODULE host = hostLibrary.get();
     noteFailure(!host);
     auto sheetFn = panelis ? reinterpret_cast<PFNPROPSHEETUI>(reinterpret_cast<void (*)()>(GetProcAddress(
                                  panelis, document ? "DrvDocumentPropertySheets" : "DrvDevicePropertySheets")))
@@ -1026,10 +1027,8 @@ int RunSheet(const std::vector<std::string>& args) {
         std::fprintf(stderr, "drvhost: not every action could be done; %s\n", kept.c_str());
       }
     }
-    if (host) FreeLibrary(host);
   }
   NameValuesBy(nullptr);
-  if (valueWords) FreeLibrary(valueWords);
   ClosePrinter(printer);
   return rc;
 }
