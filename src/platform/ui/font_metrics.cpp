@@ -57,6 +57,10 @@ struct Faces {
   FT_Library library = nullptr;
   bool tried = false;
   std::map<std::string, FT_Face> open;  // by file name; null: missing
+  // The size each open face is set to: setting a face to another size makes the hinting
+  // run the face's size program again at its next glyph, so a face already at the size a
+  // font asks for is left as it is.
+  std::map<FT_Face, FT_UInt> sizedTo;
   std::array<Measured, kMeasured> measured{};
   std::array<Rendered, kRendered> rendered{};
 };
@@ -115,7 +119,12 @@ FT_Face Sized(Faces& f, const LOGFONTW& lf, LONG* ascent, LONG* descent, LONG* e
   if (lf.lfHeight < 0) pixels = -static_cast<double>(lf.lfHeight);
   else pixels = (lf.lfHeight == 0 ? 16.0 : static_cast<double>(lf.lfHeight)) * units / (up + down);
   const auto ppem = static_cast<FT_UInt>(std::lround(pixels));
-  if (ppem < 1 || ppem > 4096 || FT_Set_Pixel_Sizes(face, 0, ppem) != 0) return nullptr;
+  if (ppem < 1 || ppem > 4096) return nullptr;
+  if (const auto it = f.sizedTo.find(face); it == f.sizedTo.end() || it->second != ppem) {
+    f.sizedTo.erase(face);
+    if (FT_Set_Pixel_Sizes(face, 0, ppem) != 0) return nullptr;
+    f.sizedTo[face] = ppem;
+  }
   *ascent = std::lround(up * pixels / units);
   *descent = std::lround(down * pixels / units);
   *em = static_cast<LONG>(ppem);

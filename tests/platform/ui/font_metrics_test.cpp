@@ -81,6 +81,22 @@ TEST_F(UiFontMetrics, FontsAreMeasuredOnTheirFaces) {
   }
 }
 
+// One face asked for at two sizes in turn (the dialog font and the default font are both the
+// sans face): each text is measured at its own font's size, whatever size came before.
+TEST_F(UiFontMetrics, AFaceAskedForAtSizesInTurnMeasuresEachAtItsOwn) {
+  struct Step {
+    LONG height;
+    const char16_t* text;
+    LONG width;  // as FontsAreMeasuredOnTheirFaces measures it
+  };
+  const Step steps[] = {{-11, u"Hello", 28}, {0, u"iiii", 16}, {-11, u"MMMM", 36},
+                        {0, u"Hello", 37},   {-11, u"iiii", 12}, {0, u"MMMM", 48}};
+  for (const Step& step : steps) {
+    Use(step.height == 0 ? u"" : u"MS Shell Dlg", step.height);
+    EXPECT_EQ(Extent(step.text).cx, step.width) << "height " << step.height;
+  }
+}
+
 TEST_F(UiFontMetrics, DrawTextLaysTextOutWithTheMeasuredWidth) {
   HBITMAP b = CreateCompatibleBitmap(dc_, 200, 40);
   SelectObject(dc_, b);
