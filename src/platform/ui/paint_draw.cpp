@@ -16,16 +16,26 @@
 namespace plat::ui {
 namespace {
 
-// The ternary raster operation of a ROP code on 24 bits of colour: each result bit is the
-// bit of the operation's index (pattern 4, source 2, destination 1).
-std::uint32_t Rop3(DWORD rop, std::uint32_t p, std::uint32_t s, std::uint32_t d) {
+// The ternary raster operation of a ROP code on 24 bits of colour, with the pattern's colour
+// fixed as a blit applies it to every pixel. Each result bit is the bit of the operation's
+// index (pattern 4, source 2, destination 1); with the pattern known, that is, for each of
+// the four ways a source and a destination bit can be set, the bits of the pattern or of
+// its complement that the operation sets.
+struct BlitRop {
+  std::uint32_t sd, sNotD, notSD, notSNotD;
+};
+
+BlitRop WithPattern(DWORD rop, std::uint32_t p) {
   const BYTE op = static_cast<BYTE>((rop >> 16) & 0xFF);
-  std::uint32_t r = 0;
-  for (int i = 0; i < 8; ++i) {
-    if (!((op >> i) & 1)) continue;
-    r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
-  }
-  return r & 0x00FFFFFF;
+  const auto bits = [&](int s, int d) {
+    const int i = (s << 1) | d;
+    return (((op >> (4 | i)) & 1) ? p : 0u) | (((op >> i) & 1) ? ~p : 0u);
+  };
+  return BlitRop{bits(1, 1), bits(1, 0), bits(0, 1), bits(0, 0)};
+}
+
+std::uint32_t Apply(const BlitRop& r, std::uint32_t s, std::uint32_t d) {
+  return ((s & d & r.sd) | (s & ~d & r.sNotD) | (~s & d & r.notSD) | (~s & ~d & r.notSNotD)) & 0x00FFFFFF;
 }
 
 void Put(GdiObject* t, int x, int y, std::uint32_t p) {
@@ -348,9 +358,11 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
 }
 
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF c) {
-  GdiObject* t = TargetOf(hdc);
+  // Drivers draw pictures a pixel at a time: the context is looked up once.
+  const DcState* dc = DcOf(hdc);
+  GdiObject* t = TargetOf(dc);
   if (!t || x < 0 || y < 0 || x >= t->width || y >= t->height) return 0xFFFFFFFFu;
-  Put(DcOf(hdc), t, x, y, ToPixel(c));
+  Put(dc, t, x, y, ToPixel(c));
   return c & 0x00FFFFFF;
 }
 
@@ -397,21 +409,29 @@ BOOL WINAPI StretchBlt(HDC dst, int xd, int yd, int wd, int hd, HDC src, int xs,
     if (s && s == t) copy.emplace(*s);
     const GdiObject* source = copy ? &*copy : s;
     const int aw = std::abs(wd), ah = std::abs(hd);
+    const BlitRop op = WithPattern(rop, pat);
+    const std::size_t width = static_cast<std::size_t>(t->width);
     for (int j = 0; j < ah; ++j) {
+      const int dy = hd > 0 ? yd + j : yd - 1 - j;
+      if (dy < 0 || dy >= t->height) continue;
+      const int sy = ys + static_cast<int>(static_cast<long long>(j) * hs / ah);
+      // Where the source row's pixels begin, for a row within the source.
+      std::optional<std::size_t> sourceRow;
+      if (s && sy >= 0 && sy < source->height)
+        sourceRow = static_cast<std::size_t>(sy) * static_cast<std::size_t>(source->width);
+      std::uint32_t* row = nullptr;  // written out at the row's first pixel drawn
       for (int i = 0; i < aw; ++i) {
         const int dx = wd > 0 ? xd + i : xd - 1 - i;
-        const int dy = hd > 0 ? yd + j : yd - 1 - j;
-        bool inDst = false;
-        const std::uint32_t d = Get(t, dx, dy, inDst);
-        if (!inDst) continue;
-        std::uint32_t sp = 0;
-        if (s) {
-          const int sx = xs + static_cast<int>(static_cast<long long>(i) * ws / aw);
-          const int sy = ys + static_cast<int>(static_cast<long long>(j) * hs / ah);
-          bool inSrc = false;
-          sp = Get(source, sx, sy, inSrc);
+        if (dx < 0 || dx >= t->width) continue;
+        const std::uint32_t d = row ? row[dx] : t->At(static_cast<std::size_t>(dy) * width + dx);
+        std::uint32_t sp = 0;  // outside the source: black
+        if (sourceRow) {
+          const int sx = ws == aw ? xs + i : xs + static_cast<int>(static_cast<long long>(i) * ws / aw);
+          if (sx >= 0 && sx < source->width) sp = source->At(*sourceRow + static_cast<std::size_t>(sx));
         }
-        Put(dstState, t, dx, dy, Rop3(rop, pat, sp, d));
+        if (!DrawsAt(dstState, dx, dy)) continue;
+        if (!row) row = t->Row(dy);
+        row[dx] = Apply(op, sp, d);
       }
     }
   }

@@ -111,6 +111,8 @@ struct DcState {
   std::vector<POINT> pathTextPixels;
 };
 DcState* DcOf(HDC hdc);
+// The pixels a device context's state draws into (TargetOf of its context).
+GdiObject* TargetOf(const DcState* dc);
 // False where a device context's clipping keeps a pixel out (ExcludeClipRect).
 bool DrawsAt(const DcState* dc, int x, int y);
 // The display's palette: with a palette-based display colours are shown as the nearest of

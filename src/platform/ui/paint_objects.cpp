@@ -116,13 +116,14 @@ DcState* DcOf(HDC hdc) {
   return it == o.dcs.end() ? nullptr : &it->second->state;
 }
 
-GdiObject* TargetOf(HDC hdc) {
-  DcState* dc = DcOf(hdc);
+GdiObject* TargetOf(const DcState* dc) {
   if (!dc) return nullptr;
   if (dc->window) return SurfaceOf(dc->window);
   if (dc->bitmap) return FindGdi(dc->bitmap).get();
   return nullptr;
 }
+
+GdiObject* TargetOf(HDC hdc) { return TargetOf(DcOf(hdc)); }
 
 HWND WindowOf(HDC hdc) {
   DcState* dc = DcOf(hdc);

@@ -201,4 +201,81 @@ TEST_F(UiBoxes, PaintingIsReadBackAsPixels) {
   ReleaseDC(w, screen);
 }
 
+// A blit gives, at every pixel it reaches, the ternary raster operation of its ROP code on the
+// brush's colour, the source pixel and what was there (each result bit the bit of the
+// operation's index: brush 4, source 2, destination 1), for all 256 operations; mirrored,
+// stretched, partly off the bitmap and around an excluded rectangle, the pixels it reaches
+// are the ones a pixel-by-pixel walk reaches, and every other pixel stays as it was.
+TEST_F(UiBoxes, EveryRasterOperationOfABlitIsItsTernaryFunction) {
+  constexpr int kSide = 8;
+  HDC src = CreateCompatibleDC(nullptr);
+  HBITMAP srcBits = CreateCompatibleBitmap(src, kSide, kSide), dstBits = CreateCompatibleBitmap(src, kSide, kSide);
+  HGDIOBJ oldSrc = SelectObject(src, srcBits);
+  const COLORREF brushColour = RGB(0xA5, 0x3C, 0x0F);
+  HBRUSH brush = CreateSolidBrush(brushColour);
+  // Pixels whose channels mix set and clear bits differently everywhere.
+  const auto srcAt = [](int x, int y) { return RGB(x * 37 + y * 11, 0xF0 ^ (x * 29), y * 53 + 7); };
+  const auto dstAt = [](int x, int y) { return RGB(y * 41 + 3, x * 23 ^ 0x5A, (x + y) * 19); };
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) SetPixel(src, x, y, srcAt(x, y));
+  const auto rop3 = [](int op, COLORREF p, COLORREF s, COLORREF d) {
+    COLORREF r = 0;
+    for (int i = 0; i < 8; ++i)
+      if ((op >> i) & 1) r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    return r & 0x00FFFFFF;
+  };
+  struct Blit {
+    int xd, yd, wd, hd, xs, ys, ws, hs;
+    RECT excluded;  // empty: none
+  };
+  const Blit blits[] = {
+      {1, 1, 6, 6, 0, 0, 6, 6, {}},          // within the bitmap
+      {-2, 5, 6, 6, 1, 0, 6, 6, {}},         // partly off it, the source partly outside too
+      {7, 7, -6, -6, 0, 0, 3, 3, {}},        // mirrored both ways and stretched
+      {0, 0, 8, 8, 2, 2, 8, 8, {2, 3, 5, 6}},  // around an excluded rectangle
+  };
+  for (const Blit& b : blits) {
+    for (int op = 0; op < 256; ++op) {
+      SCOPED_TRACE("blit at " + std::to_string(b.xd) + "," + std::to_string(b.yd) + ", operation " +
+                   std::to_string(op));
+      // A context of its own each time: an excluded rectangle stays with its context.
+      HDC dst = CreateCompatibleDC(nullptr);
+      HGDIOBJ oldDst = SelectObject(dst, dstBits), oldBrush = SelectObject(dst, brush);
+      for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) SetPixel(dst, x, y, dstAt(x, y));
+      if (b.excluded.right > b.excluded.left)
+        ExcludeClipRect(dst, b.excluded.left, b.excluded.top, b.excluded.right, b.excluded.bottom);
+      ASSERT_TRUE(StretchBlt(dst, b.xd, b.yd, b.wd, b.hd, src, b.xs, b.ys, b.ws, b.hs, static_cast<DWORD>(op) << 16));
+      COLORREF have[kSide][kSide];
+      for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) have[y][x] = GetPixel(dst, x, y);
+      SelectObject(dst, oldBrush);
+      SelectObject(dst, oldDst);
+      DeleteDC(dst);
+      // What a walk over the blit's pixels leaves.
+      COLORREF want[kSide][kSide];
+      for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) want[y][x] = dstAt(x, y) & 0x00FFFFFF;
+      const int aw = std::abs(b.wd), ah = std::abs(b.hd);
+      for (int j = 0; j < ah; ++j)
+        for (int i = 0; i < aw; ++i) {
+          const int x = b.wd > 0 ? b.xd + i : b.xd - 1 - i, y = b.hd > 0 ? b.yd + j : b.yd - 1 - j;
+          if (x < 0 || y < 0 || x >= kSide || y >= kSide) continue;
+          const RECT& e = b.excluded;
+          if (x >= e.left && x < e.right && y >= e.top && y < e.bottom) continue;
+          const int sx = b.xs + i * b.ws / aw, sy = b.ys + j * b.hs / ah;
+          const COLORREF s = sx < kSide && sy < kSide ? srcAt(sx, sy) & 0x00FFFFFF : 0;
+          want[y][x] = rop3(op, brushColour, s, want[y][x]);
+        }
+      for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) ASSERT_EQ(have[y][x], want[y][x]) << "at " << x << "," << y;
+    }
+  }
+  SelectObject(src, oldSrc);
+  DeleteObject(brush);
+  DeleteObject(srcBits);
+  DeleteObject(dstBits);
+  DeleteDC(src);
+}
+
 }  // namespace
