@@ -259,16 +259,10 @@ NTSTATUS WINAPI RtlMultiByteToUnicodeN(WCHAR* dst, ULONG maxBytes, ULONG* bytesO
 
 NTSTATUS WINAPI RtlUnicodeToMultiByteN(CHAR* dst, ULONG maxBytes, ULONG* bytesOut, const WCHAR* src, ULONG srcBytes) {
   if ((!dst && maxBytes) || (!src && srcBytes >= sizeof(WCHAR))) return STATUS_INVALID_PARAMETER;
-  const UINT cp = plat::ResolveCodePage(CP_ACP);
   const std::size_t chars = srcBytes / sizeof(WCHAR);
-  std::size_t written = 0;
-  std::string one;
-  for (std::size_t i = 0; i < chars; ++i) {
-    if (!EncodeChar(src[i], cp, one)) one.assign(1, '?');
-    if (written + one.size() > maxBytes) break;  // never split a double-byte character
-    std::memcpy(dst + written, one.data(), one.size());
-    written += one.size();
-  }
+  // Into the caller's buffer directly: the call takes no memory.
+  const std::size_t written =
+      chars ? plat::WideToAnsiInto(std::u16string_view(src, chars), CP_ACP, dst, maxBytes) : 0;
   if (bytesOut) *bytesOut = static_cast<ULONG>(written);
   return STATUS_SUCCESS;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "allocation_faults.h"
+#include "plat/system.h"
 #include "test_root.h"
 #include "win/commdlg.h"
 #include "win/env.h"
@@ -206,6 +207,29 @@ TEST_F(PlatformAllocation, FoldersAndStringsAnswerZero) {
     EachAllocationFails(c.call, [] {}, [] {});
   }
   FreeLibrary(texts);
+}
+
+// The kernel's conversion of a text into the code page's bytes, which NTSTATUS callers use
+// where nothing may fail for want of memory, takes none: with the platform's first
+// allocation failing it converts a long text whole, on a single-byte and a double-byte page.
+TEST_F(PlatformAllocation, TheKernelsTextToBytesTakesNoMemory) {
+  const std::u16string text = std::u16string(200, u'A') + u"\u3042\u00E9";
+  for (const UINT page : {1252u, 932u}) {
+    SCOPED_TRACE(page);
+    plat::Machine().ansiCodePage = page;
+    char bytes[256] = {};
+    ULONG written = 0;
+    bool fired = true;
+    {
+      FailPlatformAllocation fault(1);
+      EXPECT_EQ(RtlUnicodeToMultiByteN(bytes, sizeof bytes, &written, text.data(),
+                                       static_cast<ULONG>(text.size() * sizeof(WCHAR))),
+                STATUS_SUCCESS);
+      fired = fault.Fired();
+    }
+    EXPECT_FALSE(fired) << "the conversion took memory";
+    EXPECT_EQ(written, page == 932 ? 203u : 202u);
+  }
 }
 
 // Exports of every kind, each with every allocation of the platform's failing in turn: a call

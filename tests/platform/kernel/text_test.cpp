@@ -189,6 +189,34 @@ TEST_F(KernelCodePage, RtlFormsNeverWritePastTheDestination) {
   }
   EXPECT_EQ(RtlUnicodeToMultiByteSize(&size, text, 6), STATUS_SUCCESS);
   EXPECT_EQ(size, 5u);
+  // The bytes themselves, whether the whole text fits or is cut: a character the page lacks
+  // is '?' and a NUL stays.
+  struct Bytes {
+    UINT page;
+    std::u16string text;
+    ULONG max;
+    std::string expect;
+  };
+  const std::u16string mixed(u"A\u3042\u00E9\0B", 5);
+  const Bytes bytesCases[] = {
+      {932, mixed, 20, std::string("A\x82\xA0?\0B", 6)},
+      {932, mixed, 4, "A\x82\xA0?"},
+      {932, mixed, 2, "A"},
+      {1252, u"\u00E9\u20AC\u3042", 20, "\xE9\x80?"},
+      {1252, u"\u00E9\u20AC\u3042", 2, "\xE9\x80"},
+  };
+  for (const Bytes& b : bytesCases) {
+    plat::Machine().ansiCodePage = b.page;
+    char bytes[24];
+    std::memset(bytes, 0x55, sizeof bytes);
+    ULONG written = 0xFFFF;
+    EXPECT_EQ(RtlUnicodeToMultiByteN(bytes, b.max, &written, b.text.data(),
+                                     static_cast<ULONG>(b.text.size() * sizeof(WCHAR))),
+              STATUS_SUCCESS);
+    EXPECT_EQ(std::string(bytes, std::min<ULONG>(written, sizeof bytes)), b.expect) << b.page << " max " << b.max;
+    for (ULONG i = written; i < sizeof bytes; ++i) ASSERT_EQ(bytes[i], 0x55) << "page " << b.page << " byte " << i;
+  }
+  plat::Machine().ansiCodePage = 932;
   // An odd byte count converts whole characters only.
   char out[4];
   ULONG got = 0;

@@ -7,6 +7,7 @@
 // Exported by the platform library (built with hidden visibility otherwise).
 #pragma GCC visibility push(default)
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ bool IsLeadByte(UINT cp, BYTE b);
 std::u16string AnsiToWide(std::string_view bytes, UINT cp, bool* invalid = nullptr);
 // UTF-16 to bytes. Characters without a mapping become '?'; *usedDefault is set when any did.
 std::string WideToAnsi(std::u16string_view text, UINT cp, bool* usedDefault = nullptr);
+// The same bytes written into out, as many as fit in outSize, never half a double-byte
+// character: the count written. Takes no memory. On UTF-8 each UTF-16 unit is converted on
+// its own (a surrogate pair's halves become U+FFFD each), as the kernel's call converts.
+std::size_t WideToAnsiInto(std::u16string_view text, UINT cp, char* out, std::size_t outSize);
 
 }  // namespace plat
 
