@@ -410,6 +410,7 @@ BOOL WINAPI StretchBlt(HDC dst, int xd, int yd, int wd, int hd, HDC src, int xs,
     const GdiObject* source = copy ? &*copy : s;
     const int aw = std::abs(wd), ah = std::abs(hd);
     const BlitRop op = WithPattern(rop, pat);
+    const bool clipped = !dstState->excluded.empty();
     const std::size_t width = static_cast<std::size_t>(t->width);
     for (int j = 0; j < ah; ++j) {
       const int dy = hd > 0 ? yd + j : yd - 1 - j;
@@ -429,7 +430,7 @@ BOOL WINAPI StretchBlt(HDC dst, int xd, int yd, int wd, int hd, HDC src, int xs,
           const int sx = ws == aw ? xs + i : xs + static_cast<int>(static_cast<long long>(i) * ws / aw);
           if (sx >= 0 && sx < source->width) sp = source->At(*sourceRow + static_cast<std::size_t>(sx));
         }
-        if (!DrawsAt(dstState, dx, dy)) continue;
+        if (clipped && !DrawsAt(dstState, dx, dy)) continue;
         if (!row) row = t->Row(dy);
         row[dx] = Apply(op, sp, d);
       }
