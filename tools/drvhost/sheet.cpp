@@ -726,9 +726,7 @@ int RunSheet(const std::vector<std::string>& args) {
     const ModuleHeld hostLibrary(LoadLibraryA("compstui.dll"));
     const HMODULE host = hostLibrary.get();
     noteFailure(!host);
-    auto sheetFn = panelis ? reinterpret_cast<PFNPROPSHEETUI>(reinterpret_cast<void (*)()>(GetProcAddress(
-                                 panelis, document ? "DrvDocumentPropertySheets" : "DrvDevicePropertySheets")))
-                           : nullptr;
+    auto sheetFn = library.Get<PFNPROPSHEETUI>(document ? "DrvDocumentPropertySheets" : "DrvDevicePropertySheets");
     noteFailure(panelis && !sheetFn);
     auto run = host ? reinterpret_cast<PFNCOMMONPROPERTYSHEETUIW>(
                           reinterpret_cast<void (*)()>(GetProcAddress(host, "CommonPropertySheetUIW")))

@@ -57,10 +57,6 @@ struct Faces {
   FT_Library library = nullptr;
   bool tried = false;
   std::map<std::string, FT_Face> open;  // by file name; null: missing
-  // The size each open face is set to: setting a face to another size makes the hinting
-  // run the face's size program again at its next glyph, so a face already at the size a
-  // font asks for is left as it is.
-  std::map<FT_Face, FT_UInt> sizedTo;
   std::array<Measured, kMeasured> measured{};
   std::array<Rendered, kRendered> rendered{};
 };
@@ -120,11 +116,10 @@ FT_Face Sized(Faces& f, const LOGFONTW& lf, LONG* ascent, LONG* descent, LONG* e
   else pixels = (lf.lfHeight == 0 ? 16.0 : static_cast<double>(lf.lfHeight)) * units / (up + down);
   const auto ppem = static_cast<FT_UInt>(std::lround(pixels));
   if (ppem < 1 || ppem > 4096) return nullptr;
-  if (const auto it = f.sizedTo.find(face); it == f.sizedTo.end() || it->second != ppem) {
-    f.sizedTo.erase(face);
-    if (FT_Set_Pixel_Sizes(face, 0, ppem) != 0) return nullptr;
-    f.sizedTo[face] = ppem;
-  }
+  // Setting a face to a size makes the hinting run the face's size program again before its
+  // next glyph: a face already at the size (as the face's own metrics tell) is left as it is.
+  const bool atSize = face->size && face->size->metrics.x_ppem == ppem && face->size->metrics.y_ppem == ppem;
+  if (!atSize && FT_Set_Pixel_Sizes(face, 0, ppem) != 0) return nullptr;
   *ascent = std::lround(up * pixels / units);
   *descent = std::lround(down * pixels / units);
   *em = static_cast<LONG>(ppem);
